@@ -1,0 +1,37 @@
+#include "vorkel/tools/line.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorkel {
+
+LineList::~LineList() {
+  for (Line& line : lines_) env_->FreeMem(line.data, length_ * sizeof(int32_t));
+}
+
+Line* LineList::Provide(Line*& cell) {
+  if (!cell) cell = new (env_) Line;
+  if (!cell->data) {
+    cell->data = static_cast<int32_t*>(env_->AllocMem(length_ * sizeof(int32_t)));
+    std::fill_n(cell->data, length_, 0);
+  }
+  return cell;
+}
+
+void LineList::Lengthen(uint32_t length) {
+  if (length <= length_) return;
+  // Allocates everything first, so that running out of memory leaves the lines as they were.
+  LineList longer(env_, length);
+  Line** cell = &longer.Head();
+  for (Line* line = Head(); line; line = line->next) cell = &longer.Provide(*cell)->next;
+
+  Line* spare = longer.Head();
+  for (Line& line : lines_) {
+    if (line.data) std::copy_n(line.data, length_, spare->data);
+    std::swap(line.data, spare->data);
+    spare = spare->next;
+  }
+  std::swap(length_, longer.length_);
+}
+
+}  // namespace vorkel

@@ -1,0 +1,80 @@
+#include "support/testenviron.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorkel::test {
+
+Watcher::Watcher()
+    : tags_{{MemoryTagAllocHook, &allocate_},
+            {MemoryTagFreeHook, &release_},
+            {MessageTagWarningHook, &warning_},
+            {MessageTagErrorHook, &error_},
+            {TagListEnd, 0}} {}
+
+Watcher::~Watcher() { EXPECT_EQ(blocks_.size(), 0u) << "blocks were never released"; }
+
+void* Watcher::Allocate(JPG_Hook* hook, JPG_TagItem* tags) {
+  Watcher& self = *static_cast<Watcher*>(hook->data);
+  if (self.allocations++ == self.failing) return nullptr;
+  const auto size = static_cast<uint32_t>(tags->GetTagData(MemoryTagSize));
+  self.largest = std::max<size_t>(self.largest, size);
+  void* block = std::memset(std::malloc(size), 0xA5, size);  // exposes reads of unset memory
+  self.blocks_[block] = size;
+  return block;
+}
+
+int32_t Watcher::Release(JPG_Hook* hook, JPG_TagItem* tags) {
+  Watcher& self = *static_cast<Watcher*>(hook->data);
+  void* block = tags->GetTagPtr(MemoryTagPointer);
+  const auto entry = self.blocks_.extract(block);
+  EXPECT_TRUE(entry && entry.mapped() == static_cast<uint32_t>(tags->GetTagData(MemoryTagSize)))
+      << "a block was released twice or with the wrong size";
+  if (entry) std::free(block);
+  return 0;
+}
+
+int32_t Watcher::OnWarning(JPG_Hook* hook, JPG_TagItem* tags) {
+  const auto* reason = static_cast<const char*>(tags->GetTagPtr(MessageTagReason));
+  static_cast<Watcher*>(hook->data)->warnings.emplace_back(reason);
+  return 0;
+}
+
+int32_t Watcher::OnError(JPG_Hook* hook, JPG_TagItem* tags) {
+  static_cast<Watcher*>(hook->data)->errors.push_back(tags->GetTagData(MessageTagError));
+  return 0;
+}
+
+testing::AssertionResult Raises(int32_t code, std::string_view reason,
+                                const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const Exception& error) {
+    const std::string_view raised = error.ReasonOf() ? error.ReasonOf() : "";
+    if (error.ErrorOf() == code && (reason.empty() || raised == reason)) {
+      return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << error.ObjectOf() << " raised " << error.ErrorOf() << " \"" << raised << '"';
+  }
+  return testing::AssertionFailure() << "nothing was raised";
+}
+
+testing::AssertionResult Raises(int32_t code, const std::function<void()>& work) {
+  return Raises(code, "", work);
+}
+
+void FailEachAllocation(const std::function<void(Environ*)>& work) {
+  TestEnviron counter;
+  work(counter);
+  EXPECT_GT(counter.allocations, 0u);
+  for (size_t number = 0; number < counter.allocations; ++number) {
+    SCOPED_TRACE("allocation " + std::to_string(number));
+    TestEnviron env;
+    env.failing = number;
+    EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { work(env); }));
+  }
+}
+
+}  // namespace vorkel::test
