@@ -18,6 +18,10 @@ Line* LineList::Provide(Line*& cell) {
   return cell;
 }
 
+void LineList::Provide(Line*& cell, uint32_t count) {
+  for (Line** link = &cell; count > 0; --count) link = &Provide(*link)->next;
+}
+
 void LineList::Lengthen(uint32_t length) {
   if (length <= length_) return;
   // Allocates everything first, so that running out of memory leaves the lines as they were.

@@ -29,6 +29,8 @@ class LineList {
 
   // The line in a link cell of this list. What it lacks is made, with samples of 0.
   Line* Provide(Line*& cell);
+  // The same for `count` lines in a row.
+  void Provide(Line*& cell, uint32_t count);
   // Makes every line at least this long, keeping its samples.
   void Lengthen(uint32_t length);
 
