@@ -66,10 +66,15 @@ uint32_t ByteStream::Push(ByteStream* target, uint32_t count) {
   return done;
 }
 
+bool ByteStream::SkipToByte(uint8_t wanted) {
+  int32_t byte = Get();
+  while (byte != wanted && byte != EndOfStream) byte = Get();
+  if (byte == wanted) LastUnDo();
+  return byte == wanted;
+}
+
 int32_t ByteStream::SkipToMarker(uint16_t m1, uint16_t m2, uint16_t m3, uint16_t m4, uint16_t m5) {
-  for (int32_t byte = Get(); byte != EndOfStream; byte = Get()) {
-    if (byte != 0xFF) continue;
-    LastUnDo();
+  while (SkipToByte(0xFF)) {
     const int32_t word = PeekWord();
     if (word == m1 || word == m2 || word == m3 || word == m4 || word == m5) return word;
     Get();

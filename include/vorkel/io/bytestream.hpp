@@ -38,6 +38,7 @@ class ByteStream : public JKeeper {
   }
 
   int32_t GetWord();
+  void PutNibbles(uint64_t high, uint64_t low) { Put(static_cast<uint8_t>(high << 4 | low)); }
   void PutWord(uint16_t word);
   void PutLong(uint32_t value);
 
@@ -46,6 +47,8 @@ class ByteStream : public JKeeper {
   uint32_t Write(const uint8_t* buffer, uint32_t count);
   uint32_t Push(ByteStream* target, uint32_t count);
 
+  // Stops in front of the next such byte; false if the data ends first.
+  bool SkipToByte(uint8_t wanted);
   // Stops in front of the first of these markers and returns it, or EndOfStream.
   int32_t SkipToMarker(uint16_t m1, uint16_t m2 = 0, uint16_t m3 = 0, uint16_t m4 = 0,
                        uint16_t m5 = 0);

@@ -10,6 +10,7 @@ namespace vorkel {
 // One line of samples in a chain. Its owner knows the length and releases the samples.
 struct Line : JObject {
   Line* NextOf() const { return next; }
+  Line*& NextOf() { return next; }
 
   int32_t* data = nullptr;
   Line* next = nullptr;

@@ -27,6 +27,11 @@ constexpr uint32_t CeilDiv(uint32_t size, uint32_t factor) {
   return factor == 0 ? 0 : size / factor + (size % factor != 0);
 }
 
+// The largest sample of this many bits; beyond 31 bits, the largest that can be held.
+constexpr int32_t MaxValueOf(int bits) {
+  return bits >= 31 ? INT32_MAX : bits > 0 ? (1 << bits) - 1 : 0;
+}
+
 // IEEE 754 bit patterns as boxes store them. Patterns of NaNs decode as infinities, so no NaN
 // enters from a stream, and a negative zero encodes as zero.
 float IEEEDecode(uint32_t bits);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 namespace vorkel {
@@ -42,11 +43,41 @@ class OwnedList {
   auto end() const { return Chain(head_).end(); }
 
   void Clear() {
-    while (head_) delete std::exchange(head_, head_->NextOf());
+    while (head_) delete std::exchange(head_, std::as_const(*head_).NextOf());
   }
 
  private:
   T* head_ = nullptr;
+};
+
+// Finds the nodes of a chain by number. It goes on from the last one found, so working down the
+// chain costs a step a node. The chain may grow but must not shrink; NextOf must give the link.
+template <typename T>
+class ListCursor {
+ public:
+  // The cell for this node. Calls provide(cell) to make those that are missing in front of it.
+  template <typename Provide>
+  T*& Reach(T*& head, uint32_t number, Provide provide) {
+    if (!cell_ || number < number_) {
+      cell_ = &head;
+      number_ = 0;
+    }
+    for (; number_ < number; ++number_) {
+      if (!*cell_) provide(*cell_);
+      if (!*cell_) break;
+      cell_ = &(*cell_)->NextOf();
+    }
+    return *cell_;
+  }
+
+  // Null if the chain is shorter.
+  T* Find(T*& head, uint32_t number) {
+    return Reach(head, number, [](T*&) {});
+  }
+
+ private:
+  T** cell_ = nullptr;
+  uint32_t number_ = 0;
 };
 
 }  // namespace vorkel
