@@ -15,7 +15,7 @@ void Component::ParseMarker(ByteStream*) {
 
 void Component::WriteMarker(ByteStream* stream) const {
   stream->Put(id_);
-  stream->Put(static_cast<uint8_t>(mcu_width_ << 4 | mcu_height_));
+  stream->PutNibbles(mcu_width_, mcu_height_);
   stream->Put(quantizer_);
 }
 
@@ -31,6 +31,17 @@ void Component::SetSubsampling(uint8_t max_h, uint8_t max_v) {
 void Component::SetMCUSize(uint8_t max_h, uint8_t max_v) {
   mcu_width_ = sub_x_ ? max_h / sub_x_ : 0;
   mcu_height_ = sub_y_ ? max_v / sub_y_ : 0;
+}
+
+RectAngle<int32_t> Component::Subsampled(const RectAngle<int32_t>& pixels) const {
+  // The samples in front of a pixel.
+  const auto before = [](int64_t pixel, uint8_t factor) {
+    return factor ? (pixel + factor - 1) / factor : 0;
+  };
+  return {static_cast<int32_t>(before(pixels.min_x, sub_x_)),
+          static_cast<int32_t>(before(pixels.min_y, sub_y_)),
+          static_cast<int32_t>(before(pixels.max_x + 1L, sub_x_) - 1),
+          static_cast<int32_t>(before(pixels.max_y + 1L, sub_y_) - 1)};
 }
 
 uint32_t Component::CompleteLines(uint32_t row_start, uint32_t height) const {

@@ -31,24 +31,18 @@ LutGeometry::LutGeometry(const JPG_TagItem* tags) {
   }
 }
 
-void LutGeometry::CheckLayout(Environ* env, const char* object) const {
+void LutGeometry::CheckDecodable(Environ* env, const char* object) const {
   Require(env, object, depth, 1, kMaxChannels, "the LUT depth must be between 1 and 3");
   Require(env, object, planes, 1, kMaxPlanes, "the number of planes must be between 1 and 5");
   Require(env, object, height, 1, kMaxDimension, "the LUT height must be between 1 and 65535");
-  for (int c = 0; c < depth; ++c) {
-    for (int p = 0; p < planes; ++p) {
-      Require(env, object, sub_streams[c][p], 1, kMaxSubStreams,
-              "the number of parallel sub-streams must be between 1 and 5");
-    }
-  }
-}
-
-void LutGeometry::CheckDecodable(Environ* env, const char* object) const {
-  CheckLayout(env, object);
   Require(env, object, precision, 1, kMaxPrecision, "the LUT precision must be between 1 and 8");
   for (int c = 0; c < depth; ++c) {
     Require(env, object, widths[c], planes, kMaxDimension,
             "the LUT width must be between the number of planes and 65535");
+    for (int p = 0; p < planes; ++p) {
+      Require(env, object, sub_streams[c][p], 1, kMaxSubStreams,
+              "the number of parallel sub-streams must be between 1 and 5");
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "vorkel/tools/object.hpp"
+#include "vorkel/tools/rectangle.hpp"
 
 namespace vorkel {
 
@@ -35,6 +36,10 @@ class Component : public JKeeper {
   // The full-resolution lines, of `height`, that can be reconstructed once the MCU row that starts
   // at this line of the component is there.
   uint32_t CompleteLines(uint32_t row_start, uint32_t height) const;
+
+  // The samples that lie on these pixels.
+  RectAngle<int32_t> Subsampled(const RectAngle<int32_t>& pixels) const;
+  bool isSubsampled() const { return sub_x_ > 1 || sub_y_ > 1; }
 
   uint8_t IndexOf() const { return index_; }
   uint8_t IDOf() const { return id_; }

@@ -12,6 +12,12 @@ inline constexpr int kMaxPlanes = 5;
 inline constexpr int kMaxSubStreams = 5;
 inline constexpr int kMaxDimension = 65535;
 
+// Everything in a LUT file is padded to this many bytes, and chunk lengths count in it.
+inline constexpr int kChunkUnit = 16;
+constexpr int64_t Padded(int64_t bytes) {
+  return (bytes + kChunkUnit - 1) / kChunkUnit * kChunkUnit;
+}
+
 // The shape of a LUT file, which the file itself does not carry.
 inline constexpr uint32_t LutTagWidth0 = 0x80000201;
 inline constexpr uint32_t LutTagWidth1 = 0x80000260;
@@ -28,10 +34,13 @@ struct LutGeometry {
   // Missing tags give no channels, no size, 8 bits and five planes of 3, 2, 2, 2, 2 sub-streams.
   explicit LutGeometry(const JPG_TagItem* tags);
 
-  // Raise ErrorOutOfRange, naming the setting, unless a file can have this layout (the depth, the
-  // height and the counts), or unless it can also be decoded. Unused settings are not looked at.
-  void CheckLayout(Environ* env, const char* object) const;
+  // Raises ErrorOutOfRange, naming the setting. Unused channels and planes are not looked at.
   void CheckDecodable(Environ* env, const char* object) const;
+
+  // Narrows a setting without letting a value out of range pass for a valid one.
+  static uint8_t Narrow(int32_t value) {
+    return value >= 0 && value < 255 ? static_cast<uint8_t>(value) : 255;
+  }
 
   int32_t depth;
   int32_t height;

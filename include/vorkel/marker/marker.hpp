@@ -8,6 +8,8 @@
 // The marker words of a codestream.
 namespace vorkel::Marker {
 
+inline constexpr uint8_t kLeadByte = 0xFF;
+
 inline constexpr uint16_t kSof0 = 0xFFC0;
 inline constexpr uint16_t kDht = 0xFFC4;
 inline constexpr uint16_t kJpg = 0xFFC8;
@@ -31,6 +33,9 @@ inline constexpr uint16_t kSofLs = 0xFFF7;
 inline constexpr uint16_t kLse = 0xFFF8;
 inline constexpr uint16_t kCom = 0xFFFE;
 inline constexpr uint16_t kFill = 0xFFFF;  // a fill byte in front of a marker
+
+inline constexpr uint16_t kDnlLength = 4;
+inline constexpr uint16_t kExpLength = 3;
 
 constexpr bool isRestart(int32_t word) { return word >= kRst0 && word <= kRst7; }
 
