@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+
+#include "vorkel/boxes/tonemapperbox.hpp"
+
+namespace vorkel {
+
+// A mapping given entry by entry. It answers only requests for just its own precisions.
+// `Value` is the type of an entry as a client defines it, `Entry` as the box hands it out.
+template <typename Value, typename Entry>
+class TableToneMappingBox : public ToneMapperBox {
+ public:
+  // The output has `extra_bits` more than eight bits.
+  void DefineTable(uint8_t index, const Value* values, uint32_t count, uint8_t extra_bits);
+  bool CompareTable(const Value* values, uint32_t count, uint8_t extra_bits) const;
+
+ protected:
+  static constexpr int kBaseBits = 8;
+
+  TableToneMappingBox(Environ* env, Box*& list, uint32_t type, const char* source)
+      : ToneMapperBox(env, list, type), table_(env), inverse_(env), source_(source) {}
+
+  [[noreturn]] void Refuse(int32_t code, const char* object, const char* reason,
+                           int line = __builtin_LINE()) const {
+    EnvironOf()->Throw(code, object, line, source_, reason);
+  }
+
+  void CheckPayloadSize(uint64_t size, const char* object) const;
+  void Resize(uint64_t entries, const char* object);
+  void CheckInput(uint8_t in_bits, const char* object) const;
+  void CheckRequest(uint8_t in_bits, int out_bits, uint8_t in_fract, const char* object) const;
+  // Inverts the table, taking `position` of each entry, unless that has been done.
+  template <typename Position>
+  int32_t* InverseOf(Position position, const char* object);
+
+  EnvVector<Entry> table_;
+  std::optional<int> out_bits_;  // a parsed floating-point table leaves them open
+
+ private:
+  EnvVector<int32_t> inverse_;
+  const char* source_;
+};
+
+extern template class TableToneMappingBox<uint16_t, int32_t>;
+extern template class TableToneMappingBox<float, float>;
+
+// A table of integers.
+class InverseToneMappingBox : public TableToneMappingBox<uint16_t, int32_t> {
+ public:
+  static constexpr uint32_t kType = FourCC("TONE");
+
+  InverseToneMappingBox(Environ* env, Box*& list);
+
+  bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
+  bool CreateBoxContent(MemoryStream* stream) override;
+
+  const int32_t* ScaledTableOf(uint8_t in_bits, uint8_t out_bits, uint8_t in_fract,
+                               uint8_t out_fract) override;
+  const float* FloatTableOf(uint8_t, uint8_t, uint8_t, uint8_t) override { return nullptr; }
+  int32_t* InverseScaledTableOf(uint8_t in_bits, uint8_t out_bits, uint8_t in_fract,
+                                uint8_t out_fract) override;
+};
+
+// A table of floating-point numbers. The first request for its inverse fixes the output precision.
+class FloatToneMappingBox : public TableToneMappingBox<float, float> {
+ public:
+  static constexpr uint32_t kType = FourCC("FTON");
+
+  FloatToneMappingBox(Environ* env, Box*& list);
+
+  bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
+  bool CreateBoxContent(MemoryStream* stream) override;
+
+  const int32_t* ScaledTableOf(uint8_t, uint8_t, uint8_t, uint8_t) override { return nullptr; }
+  const float* FloatTableOf(uint8_t in_bits, uint8_t out_bits, uint8_t in_fract,
+                            uint8_t out_fract) override;
+  int32_t* InverseScaledTableOf(uint8_t in_bits, uint8_t out_bits, uint8_t in_fract,
+                                uint8_t out_fract) override;
+
+  // The table interpolated for fractional inputs. It is made once, for the first such request.
+  const float* UpscaleTable(uint8_t in_bits, uint8_t out_bits, uint8_t in_fract, uint8_t out_fract);
+
+ private:
+  EnvVector<float> upscaled_;
+};
+
+}  // namespace vorkel
