@@ -6,6 +6,8 @@
 
 namespace vorkel {
 
+inline constexpr char kNotPrepared[] = "the buffer has not been prepared for this use";
+
 // How an image, its frames and their scans hold a buffer of samples, whatever its kind.
 class BufferCtrl : public JKeeper {
  public:

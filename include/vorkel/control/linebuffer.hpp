@@ -27,7 +27,7 @@ class LineBuffer : public JKeeper {
   // Rewinds the scan's components; without a scan, all of them.
   virtual void ResetToStartOfScan(Scan* scan);
   virtual bool isLineBased() const { return true; }
-  virtual void PostImageHeight(uint32_t height) { height_ = height; }
+  virtual void PostImageHeight(uint32_t height) { frame_height_ = height; }
 
   // Sets the components up. May be repeated.
   void BuildCommon();
@@ -58,15 +58,15 @@ class LineBuffer : public JKeeper {
   const ComponentLines& StateOf(uint8_t component) const;
   ComponentLines& StateOf(uint8_t component);
   // 0 while unknown.
-  uint32_t LineBufferHeightOf() const { return height_; }
+  uint32_t FrameHeightOf() const { return frame_height_; }
 
  private:
   uint32_t LineLengthFor(uint8_t component, uint32_t width) const;
 
-  Frame* frame_;
-  uint32_t width_;
-  uint32_t height_;
-  uint8_t depth_;
+  Frame* owner_;
+  uint32_t frame_width_;
+  uint32_t frame_height_;
+  uint8_t count_;
   EnvVector<ComponentLines> components_;
 };
 
