@@ -1,0 +1,94 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "vorkel/tools/numerics.hpp"
+
+// The arithmetic that the LUT scan coder takes from JPEG-LS (ITU-T T.87). Both are small values,
+// which a loop copies into locals.
+namespace vorkel {
+
+class Thresholds;
+
+// The constants of a scan, named as in T.87.
+struct LSParameters {
+  LSParameters() = default;
+  LSParameters(const Thresholds& thresholds, int32_t tolerance);
+
+  // The sample for a prediction and a quantised error, which is taken modulo the range.
+  int32_t Reconstruct(int32_t prediction, int32_t error) const {
+    int32_t sample = WrapAdd(prediction, WrapMul(error, step));
+    if (static_cast<uint32_t>(sample) <= static_cast<uint32_t>(maxval)) [[likely]] {
+      return sample;
+    }
+    if (sample < -near) sample += range * step;
+    if (sample > maxval + near) sample -= range * step;
+    return std::clamp(sample, 0, maxval);
+  }
+
+  int32_t near = 0;
+  int32_t step = 1;  // 2 NEAR + 1
+  int32_t maxval = 0;
+  int32_t range = 1;
+  int32_t qbpp = 1;
+  int32_t escape_prefix = 0;  // LIMIT - qbpp - 1
+  int32_t t1 = 0, t2 = 0, t3 = 0;
+  int32_t reset = 0;
+};
+
+// The error statistics N and A of one context, and the Golomb parameter k that follows from them.
+// A sample is coded with the k of eleven updates ago.
+class GolombStatistics {
+ public:
+  // What ParameterOf answers when no parameter fits.
+  static constexpr uint32_t kOutOfBounds = 16;
+
+  GolombStatistics() = default;
+  explicit GolombStatistics(const LSParameters& parameters);
+
+  uint32_t ParameterOf() const { return queue_ & ((1 << kBitsPerEntry) - 1); }
+
+  void Update(int32_t error, int32_t reset) {
+    Enqueue();
+    a_ = error < 0 ? WrapSub(a_, error) : WrapAdd(a_, error);
+    Count(reset);
+  }
+
+  // Whether k is 0 and stays so for as long as the errors are 0.
+  bool isQuiet() const { return queue_ == 0 && a_ <= n_; }
+
+  // As many updates with an error of 0, while isQuiet.
+  void UpdateQuietly(uint32_t count, int32_t reset) {
+    while (count > 0) {
+      const uint32_t unhalved = std::min<uint32_t>(count - 1, std::max(reset - n_, 0));
+      n_ += static_cast<int32_t>(unhalved);
+      Count(reset);
+      count -= unhalved + 1;
+    }
+  }
+
+ private:
+  static constexpr int kDelay = 11;
+  static constexpr int kBitsPerEntry = 5;
+
+  void Enqueue() {
+    uint64_t k = 0;
+    while (k < kOutOfBounds && (n_ << k) < a_) ++k;
+    queue_ = queue_ >> kBitsPerEntry | k << (kBitsPerEntry * (kDelay - 1));
+  }
+
+  void Count(int32_t reset) {
+    if (n_ >= reset) {
+      a_ >>= 1;
+      n_ >>= 1;
+    }
+    ++n_;
+  }
+
+  int32_t n_ = 1;
+  int32_t a_ = 0;
+  uint64_t queue_ = 0;  // the parameters to come, the next one in the lowest bits
+};
+
+}  // namespace vorkel

@@ -1,0 +1,30 @@
+#include "vorkel/codestream/cabacdecoder.hpp"
+
+namespace vorkel {
+
+void TDecBinCABAC::start() {
+  range_ = 510;
+  bits_needed_ = -8;
+  bin_count_ = 0;
+  value_ = static_cast<uint32_t>(source_->Get()) << 8;
+  value_ |= static_cast<uint32_t>(source_->Get());
+}
+
+void TDecBinCABAC::decodeBinsEP(uint32_t& bins, int count) {
+  if (range_ == kAlignedRange) return decodeAlignedBinsEP(bins, count);
+  for (bins = 0; count > 0; count -= 8) {
+    const int step = std::min(count, 8);
+    Shift(step);
+    for (int bit = step - 1; bit >= 0; --bit) {
+      bins = bins << 1 | TakeBypass(range_ << (kLookAhead + bit));
+    }
+  }
+}
+
+void TDecBinCABAC::decodeBinTrm(uint32_t& bin) {
+  ++bin_count_;
+  bin = !TakeMostProbable(2);
+  if (bin) range_ -= 2;
+}
+
+}  // namespace vorkel
