@@ -33,7 +33,7 @@ void TEncBinCABAC::setStreamNum(int count) {
 void TEncBinCABAC::encodeBin(uint32_t bin, ContextModel& model) {
   model.updateState(bin_count_ / kBinsPerCycle);
   model.setBinsCoded(1);
-  const uint32_t lps = TComCABACTables::sm_aucLPSTable[model.getState()][(range_ >> 6) & 3];
+  const uint32_t lps = model.LPSRangeOf(range_);
   range_ -= lps;
   int shift = range_ < kAlignedRange;
   if (bin == model.getMps()) {

@@ -24,7 +24,7 @@ constexpr std::array<uint8_t, 128> PackedTransitions(Transition transition) {
 }  // namespace
 
 // clang-format off
-const uint8_t TComCABACTables::sm_aucLPSTable[64][4] = {
+constexpr uint8_t TComCABACTables::sm_aucLPSTable[64][4] = {
     {128, 176, 208, 240}, {128, 167, 197, 227}, {128, 158, 187, 216}, {123, 150, 178, 205},
     {116, 142, 169, 195}, {111, 135, 160, 185}, {105, 128, 152, 175}, {100, 122, 144, 166},
     { 95, 116, 137, 158}, { 90, 110, 130, 150}, { 85, 104, 123, 142}, { 81,  99, 117, 135},
@@ -49,18 +49,27 @@ const uint8_t TComCABACTables::sm_aucRenormTable[32] = {
 };
 // clang-format on
 
-constinit const std::array<uint8_t, 128> ContextModel::m_aucNextStateMPS =
+constexpr std::array<uint8_t, 128> ContextModel::m_aucNextStateMPS =
     PackedTransitions([](int state, int mps) { return (state + (state < kLastState)) << 1 | mps; });
 
-constinit const std::array<uint8_t, 128> ContextModel::m_aucNextStateLPS = PackedTransitions(
+constexpr std::array<uint8_t, 128> ContextModel::m_aucNextStateLPS = PackedTransitions(
     [](int state, int mps) { return kTransIdxLps[state] << 1 | (state == 0 ? 1 - mps : mps); });
+
+constexpr std::array<ContextModel::State, 128> ContextModel::kStates = [] {
+  std::array<State, 128> states{};
+  for (uint8_t packed = 0; packed < states.size(); ++packed) {
+    states[packed] = {std::to_array(TComCABACTables::sm_aucLPSTable[packed >> 1]), packed,
+                      static_cast<uint8_t>(packed & 1), m_aucNextStateMPS[packed], m_aucNextStateLPS[packed]};
+  }
+  return states;
+}();
 
 void ContextModel::init(int qp, int init_value) {
   const int64_t slope = int64_t{init_value >> 4} * 5 - 45;
   const int offset = ((init_value & 15) << 3) - 16;
   const int64_t level =
       std::clamp<int64_t>(((slope * std::clamp(qp, 0, 51)) >> 4) + offset, 1, 126);
-  states_.fill(static_cast<uint8_t>(level >= 64 ? (level - 64) << 1 | 1 : (63 - level) << 1));
+  stages_.fill(kStates[level >= 64 ? (level - 64) << 1 | 1 : (63 - level) << 1]);
   tag_ = 0;
 }
 

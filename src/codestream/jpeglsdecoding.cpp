@@ -20,16 +20,20 @@ uint32_t DecodeBypassBits(TDecBinCABAC& engine, uint32_t count) {
   return value;
 }
 
-// The zeros in front of the next 1, modulo 256.
-uint32_t DecodeUnary(TDecBinCABAC& engine, JPEGLSScan::QMContextSet& contexts) {
-  for (uint8_t zeros = 0;; ++zeros) {
-    uint32_t bin = 0;
-    if (zeros < contexts.models.size()) [[likely]] {
-      engine.decodeBin(bin, contexts.models[zeros]);
-    } else {
-      engine.decodeBinEP(bin);
+// The zeros in front of the next 1, modulo 256, counting on from those that have been decoded.
+int32_t DecodeUnary(TDecBinCABAC& engine, JPEGLSScan::QMContextSet& contexts, int32_t zeros) {
+  constexpr int32_t kModels = std::tuple_size_v<decltype(contexts.models)>;
+  for (uint32_t bin = 0;; zeros = 0) {
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < kModels; ++i) {
+      if (i < zeros) continue;
+      engine.decodeBin(bin, contexts.models[i]);
+      if (bin) return i;
     }
-    if (bin) return zeros;
+    for (int32_t i = kModels; i < 256; ++i) {
+      engine.decodeBinEP(bin);
+      if (bin) return i;
+    }
   }
 }
 
@@ -60,9 +64,8 @@ inline uint32_t JPEGLSScan::ParameterOf(const GolombStatistics& statistics) {
   return 0;
 }
 
-inline int32_t JPEGLSScan::DecodeGolomb(TDecBinCABAC& engine, QMContextSet& contexts, uint32_t k,
-                                        int32_t limit) {
-  const auto prefix = static_cast<int32_t>(DecodeUnary(engine, contexts));
+// The value of the Golomb code that starts with this prefix.
+inline int32_t JPEGLSScan::DecodeSuffix(TDecBinCABAC& engine, int32_t prefix, uint32_t k, int32_t limit) {
   if (prefix < limit) [[likely]] {
     return static_cast<int32_t>(prefix << k | DecodeBypassBits(engine, k));
   }
@@ -77,7 +80,8 @@ uint8_t JPEGLSScan::GolombParameter(uint16_t context) {
 
 int32_t JPEGLSScan::GolombDecode(uint8_t k, int32_t limit, int sub_stream) {
   SubStream& source = SubStreamOf(sub_stream);
-  return DecodeGolomb(Bound(source.decoder), source.contexts, k & 31, limit);
+  const int32_t prefix = DecodeUnary(Bound(source.decoder), source.contexts, 0);
+  return DecodeSuffix(source.decoder, prefix, k & 31, limit);
 }
 
 int32_t JPEGLSScan::InverseErrorMapping(int32_t mapped, int32_t offset) {
@@ -98,13 +102,15 @@ int32_t JPEGLSScan::InverseErrorMapping(int32_t mapped, int32_t offset) {
   const uint32_t count = CeilDiv(columns, sub_stream_count_);
   for (uint32_t i = 0; i < count; ++i) {
     // Most of a well-predicted plane: an error of 0 is a single bin and changes next to nothing.
-    if (statistics.isQuiet() && source.contexts.models[0].isSettledOnOne()) {
-      const uint32_t zeros = engine.decodeSettledOnes(count - i);
+    const bool quiet = statistics.isQuiet();
+    if (quiet) {
+      const uint32_t zeros = engine.decodeOnes(source.contexts.models[0], count - i);
       statistics.UpdateQuietly(zeros, reset);
       i += zeros;
       if (i == count) break;
     }
-    const int32_t mapped = DecodeGolomb(engine, source.contexts, ParameterOf(statistics), limit);
+    const uint32_t k = ParameterOf(statistics);
+    const int32_t mapped = DecodeSuffix(engine, DecodeUnary(engine, source.contexts, quiet), k, limit);
     const int32_t error = InverseErrorMapping(mapped, 0);
     statistics.Update(error, reset);
     errors[i * stride] = error;
@@ -120,14 +126,17 @@ void JPEGLSScan::ReconstructSamples(int32_t* samples, uint32_t count, int shift)
   const int32_t* above = lines.AboveOf();
   int32_t* current = lines.CurrentOf();
 
+  const ptrdiff_t size = count;
+  // Three loops, because the first and the last can be vectorised.
+  for (ptrdiff_t x = 0; x < size; ++x) current[x] = SumAbove(above[x], above[x - 1], above[x + 1]);
   int32_t a = current[-2], left = current[-1];
-  for (ptrdiff_t x = 0; x < count; ++x) {
-    const int32_t prediction = Predict(a, above[x], above[x - 1], above[x + 1]);
-    a = left;
-    current[x] = left = parameters.Reconstruct(prediction, samples[x]);
-    samples[x] = left << shift;
+#pragma GCC unroll 4
+  for (ptrdiff_t x = 0; x < size; ++x) {
+    current[x] = parameters.Reconstruct(Predict(a, current[x]), samples[x]);
+    a = std::exchange(left, current[x]);
   }
-  current[count] = left;
+  for (ptrdiff_t x = 0; x < size; ++x) samples[x] = current[x] << shift;
+  current[size] = left;
   lines.x += count;
 }
 

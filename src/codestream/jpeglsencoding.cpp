@@ -138,7 +138,7 @@ bool SingleComponentLSScan::WriteMCU() {
 
     int32_t a = 0, b = 0, c = 0, d = 0;
     GetContext(0, a, b, c, d);
-    const int32_t prediction = Predict(a, b, c, d);
+    const int32_t prediction = Predict(a, SumAbove(b, c, d));
     const int32_t error = QuantizePredictionError(WrapSub(line[x] >> shift, prediction));
     const int32_t sample = Reconstruct(false, prediction, error);
     UpdateContext(0, sample);

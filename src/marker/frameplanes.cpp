@@ -21,6 +21,13 @@ constexpr char kSource[] = "marker/frame";
 constexpr int32_t kNeutralResidual = 128;
 constexpr int32_t kMaxValue = 255;
 
+int32_t Clamped(int32_t value) {
+  if (static_cast<uint32_t>(value) <= kMaxValue) [[likely]] {
+    return value;
+  }
+  return value < 0 ? 0 : kMaxValue;
+}
+
 uint8_t ChannelIndexOf(Scan& scan) { return scan.ComponentOf(0)->IndexOf(); }
 
 // The differences between two planes, to be averaged over a neighbourhood.
@@ -88,6 +95,7 @@ void Frame::ForEachInterleaved(Scan& scan, int plane, Operation operation) const
   // The plane width is stale if the plane count was raised without SettingChannelWidth.
   const size_t width = std::min(PlaneWidthOf(scan), LutWidthOf(ChannelIndexOf(scan)) / planes_);
   ForEachRow(scan, image_buffer_, [=](int32_t* samples, int32_t* image) {
+#pragma GCC unroll 4
     for (size_t x = 0; x < width; ++x) operation(samples[x], image[x * planes + plane]);
   });
 }
@@ -98,10 +106,11 @@ void Frame::ApplyPrediction(Scan& scan) const {
   const size_t width = PlaneWidthOf(scan);
   const int shift = FractionalBitsOf();
   ForEachRow(scan, reference_plane_, [=, &scan](int32_t* samples, const int32_t* reference) {
+#pragma GCC unroll 4
     for (size_t x = 0; x < width; ++x) {
       const int32_t value = reference[x] >> shift;
       const int32_t prediction = value + scan.PelOffsetOf(value) - kNeutralResidual;
-      samples[x] = std::clamp((samples[x] >> shift) + sign * prediction, 0, kMaxValue) << shift;
+      samples[x] = Clamped((samples[x] >> shift) + sign * prediction) << shift;
     }
   });
 }

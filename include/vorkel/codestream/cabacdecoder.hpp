@@ -26,27 +26,31 @@ class TDecBinCABAC {
 
   void decodeBin(uint32_t& bin, ContextModel& model) {
     model.updateState(bin_count_++ / kBinsPerCycle);
-    const uint32_t lps = TComCABACTables::sm_aucLPSTable[model.getState()][(range_ >> 6) & 3];
-    if (TakeMostProbable(lps)) {
-      bin = model.getMps();
+    const uint32_t lps = model.LPSRangeOf(range_);
+    const uint32_t rest = range_ - lps;
+    bin = model.getMps();
+    if (value_ < rest << kLookAhead) {
       model.updateMPS();
+      Narrow(rest, rest < kAlignedRange);  // too often either way to be worth a branch
     } else {
-      bin = 1 - model.getMps();
+      bin ^= 1;
       model.updateLPS();
-      const int shift = TComCABACTables::sm_aucRenormTable[lps >> 3];
-      value_ -= (range_ - lps) << kLookAhead;
-      range_ = lps << shift;
-      Shift(shift);
+      value_ -= rest << kLookAhead;
+      Narrow(lps, TComCABACTables::sm_aucRenormTable[lps >> 3]);
     }
   }
 
-  // Decodes the 1s that come next, at most `limit`, for a model that isSettledOnOne and therefore
-  // need not be touched. Returns their number.
-  uint32_t decodeSettledOnes(uint32_t limit) {
+  // Decodes bins of one model up to and including the first 0, but at most `limit`. Returns the
+  // number of 1s.
+  uint32_t decodeOnes(ContextModel& model, uint32_t limit) {
     uint32_t ones = 0;
-    // The table's row for the last state is 6, 7, 8, 9.
-    while (ones < limit && TakeMostProbable((range_ >> 6) + 2)) ++ones;
-    bin_count_ += ones;
+    for (uint32_t bin = 1; bin && ones < limit; ones += bin) {
+      if (model.isSettledOnOne()) {
+        ones += TakeSettledOnes(limit - ones);
+        if (ones == limit) break;
+      }
+      decodeBin(bin, model);
+    }
     return ones;
   }
 
@@ -84,11 +88,22 @@ class TDecBinCABAC {
     const uint32_t rest = range_ - lps;
     if (value_ >= rest << kLookAhead) return false;
     range_ = rest;
-    if (rest < kAlignedRange) {
-      range_ <<= 1;
-      Shift(1);
-    }
+    if (rest < kAlignedRange) Narrow(rest, 1);
     return true;
+  }
+
+  // The 1s that come next, for a model that they would not change.
+  uint32_t TakeSettledOnes(uint32_t limit) {
+    uint32_t ones = 0;
+    // The table's row for the last state is 6, 7, 8, 9.
+    while (ones < limit && TakeMostProbable((range_ >> 6) + 2)) ++ones;
+    bin_count_ += ones;
+    return ones;
+  }
+
+  void Narrow(uint32_t range, int shift) {
+    range_ = range << shift;
+    Shift(shift);
   }
 
   uint32_t TakeBypass(uint32_t half) {
@@ -99,10 +114,12 @@ class TDecBinCABAC {
 
   void Shift(int bits) { value_ = (value_ << bits) + DueBits(bits); }
 
-  // What enters the register when it moves up by 1 to 8 bits: the next byte, if one is due.
+  // What enters the register when it moves up by at most 8 bits: the next byte, if one is due.
   uint32_t DueBits(int bits) {
     bits_needed_ += bits;
-    if (bits_needed_ < 0) return 0;
+    if (bits_needed_ < 0) [[likely]] {
+ return 0;
+}
     const uint32_t byte = static_cast<uint32_t>(source_->Get()) << bits_needed_;
     bits_needed_ -= 8;
     return byte;

@@ -31,38 +31,46 @@ class ContextModel {
 
   void init(int qp, int init_value);
 
-  uint8_t getState() const { return states_[kCurrent] >> 1; }
-  uint8_t getMps() const { return states_[kCurrent] & 1; }
+  uint8_t getState() const { return stages_[kCurrent].packed >> 1; }
+  uint8_t getMps() const { return stages_[kCurrent].mps; }
+  // The share of the less probable symbol in a range.
+  uint32_t LPSRangeOf(uint32_t range) const { return stages_[kCurrent].lps[(range >> 6) & 3]; }
 
-  void updateMPS() { SetLatest(m_aucNextStateMPS[states_[kLatest]]); }
-  void updateLPS() { SetLatest(m_aucNextStateLPS[states_[kLatest]]); }
+  void updateMPS() { SetLatest(stages_[kLatest].after_mps); }
+  void updateLPS() { SetLatest(stages_[kLatest].after_lps); }
 
   // A transition shows two cycles (six bins) later, so the three bins of a cycle never wait for
   // each other. Call this before coding a bin of the given cycle.
   void updateState(uint32_t cycle) {
-    const uint32_t age = std::min(cycle - tag_, 2u);
-    const uint8_t current = states_[kCurrent + age], delayed = states_[kDelayed + age];
-    states_[kCurrent] = current;
-    states_[kDelayed] = delayed;
+    const size_t age = std::min(cycle - tag_, 2u);
+    stages_[kCurrent] = stages_[kCurrent + age];
+    stages_[kDelayed] = stages_[kDelayed + age];
     setTag(cycle);
   }
 
   // Whether the model is as sure of a 1 as it can be, with no transition on its way.
   bool isSettledOnOne() const {
     constexpr uint8_t kSure = kLastState << 1 | 1;
-    return states_[kLatest] == kSure && states_[kDelayed] == kSure && states_[kCurrent] == kSure;
+    return stages_[kLatest].packed == kSure && stages_[kDelayed].packed == kSure && stages_[kCurrent].packed == kSure;
   }
 
   void setTag(uint32_t cycle) { tag_ = cycle; }
   void setBinsCoded(uint32_t count) { bins_coded_ = count; }
 
  private:
+  // All that the tables say about a state, in one word, so that a bin takes a single look-up.
+  struct alignas(8) State {
+    std::array<uint8_t, 4> lps;
+    uint8_t packed, mps, after_mps, after_lps;
+  };
+  static const std::array<State, 128> kStates;
+
   enum Stage { kCurrent, kDelayed, kLatest };
 
-  void SetLatest(uint8_t state) { states_[kLatest] = states_[kLatest + 1] = state; }
+  void SetLatest(uint8_t packed) { stages_[kLatest] = stages_[kLatest + 1] = kStates[packed]; }
 
-  // The delay line. The latest state is there twice, so that the line moves on by one look-up.
-  std::array<uint8_t, 4> states_{};
+  // The delay line. The latest state is there twice, so that the line moves on without a branch.
+  std::array<State, 4> stages_ = {kStates[0], kStates[0], kStates[0], kStates[0]};
   uint32_t tag_ = 0;  // the cycle of the last use
   uint32_t bins_coded_ = 0;
 };

@@ -114,9 +114,8 @@ class JPEGLSScan : public EntropyParser {
     uint32_t bins_at_last_check = 0;
   };
 
-  static int32_t Predict(int32_t a, int32_t b, int32_t c, int32_t d) {
-    return (a + b + c + d + 2) >> 2;
-  }
+  static int32_t SumAbove(int32_t b, int32_t c, int32_t d) { return b + c + d + 2; }
+  static int32_t Predict(int32_t a, int32_t sum_above) { return (a + sum_above) >> 2; }
 
   Neighbourhood& NeighbourhoodOf(uint8_t c);
   std::span<SubStream> UsedSubStreams();
@@ -145,7 +144,7 @@ class JPEGLSScan : public EntropyParser {
   SubStream& SubStreamOf(int index);
   GolombStatistics& StatisticsOf(uint16_t context);
   uint32_t ParameterOf(const GolombStatistics& statistics);
-  int32_t DecodeGolomb(TDecBinCABAC& engine, QMContextSet& contexts, uint32_t k, int32_t limit);
+  int32_t DecodeSuffix(TDecBinCABAC& engine, int32_t prefix, uint32_t k, int32_t limit);
   void DecodeErrors(uint32_t sub_stream, int32_t* errors, uint32_t columns);
   void ReconstructSamples(int32_t* samples, uint32_t count, int shift);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "vorkel/tools/numerics.hpp"
 
@@ -51,7 +52,7 @@ class GolombStatistics {
 
   void Update(int32_t error, int32_t reset) {
     Enqueue();
-    a_ = error < 0 ? WrapSub(a_, error) : WrapAdd(a_, error);
+    a_ = static_cast<int32_t>(a_ + std::abs(int64_t{error}));
     Count(reset);
   }
 
@@ -60,12 +61,13 @@ class GolombStatistics {
 
   // As many updates with an error of 0, while isQuiet.
   void UpdateQuietly(uint32_t count, int32_t reset) {
-    while (count > 0) {
-      const uint32_t unhalved = std::min<uint32_t>(count - 1, std::max(reset - n_, 0));
-      n_ += static_cast<int32_t>(unhalved);
+    while (int64_t{n_} + count > reset && count > 0) {
+      const int32_t unhalved = std::max(reset - n_, 0);
+      n_ += unhalved;
       Count(reset);
       count -= unhalved + 1;
     }
+    n_ += static_cast<int32_t>(count);
   }
 
  private:
