@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "boxes/inversetable.hpp"
+#include "support/segments.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/boxes/matrixbox.hpp"
+#include "vorkel/boxes/mergingspecbox.hpp"
+#include "vorkel/boxes/tabletonemappingbox.hpp"
+
+namespace vorkel::test {
+namespace {
+
+struct Boxes : testing::Test {
+  template <typename T>
+  T& New() {
+    return *new (env) T(env, list.Head());
+  }
+
+  TestEnviron env;
+  OwnedList<Box> list;
+};
+
+TEST_F(Boxes, CurvesAgreeWithTheirClosedFormsAndInverses) {
+  const std::tuple<CurveType, std::array<float, 4>, double (*)(double)> cases[] = {
+      {CurveType::Identity, {}, [](double x) { return x; }},
+      {CurveType::Gamma,
+       {0.04045f, 2.4f, 0.055f},
+       [](double x) { return x < 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }},
+      {CurveType::Linear, {0.25, 0.75}, [](double x) { return 0.25 + x / 2; }},
+      {CurveType::Exponential,
+       {-2, 0, 1, -0.125},
+       [](double x) { return std::exp(2 * x - 2) - 0.125; }},
+      {CurveType::Logarithmic,
+       {1, 2, 1, 0.25},
+       [](double x) { return std::log(x * x + 1) + 0.25; }},
+      {CurveType::Power, {0, 1, 0.5}, [](double x) { return std::sqrt(x); }}};
+  for (const auto& [type, p, closed_form] : cases) {
+    SCOPED_TRACE(static_cast<int>(type));
+    auto& curve = New<ParametricToneMappingBox>();
+    curve.DefineTable(0, type, 1, p[0], p[1], p[2], p[3]);
+    const int32_t* table = curve.ScaledTableOf(8, 12, 0, 0);
+    EXPECT_EQ(curve.ScaledTableOf(8, 12, 0, 0), table);
+    for (int i = 1; i < 256; ++i) {
+      const double x = i / 255.0;
+      ASSERT_NEAR(table[i], 4095 * closed_form(x), 0.51) << i;
+      ASSERT_NEAR(curve.InverseTableValue(curve.TableValue(x)), x, 1e-6) << i;
+    }
+    EXPECT_NEAR(curve.InverseScaledTableOf(8, 12, 0, 0)[table[200]], 200, 1);
+  }
+}
+
+TEST_F(Boxes, CurvesRefuseWhatHasNoTable) {
+  auto& curve = New<ParametricToneMappingBox>();
+  EXPECT_TRUE(Raises(ErrorNotDefined, [&] { curve.ScaledTableOf(8, 8, 0, 0); }));
+  curve.DefineTable(0, CurveType::Linear, 0, 0.5, 0.5);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { curve.InverseScaledTableOf(8, 8, 0, 0); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { curve.ScaledTableOf(30, 8, 4, 0); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { curve.ScaledTableOf(8, 200, 0, 0); }));
+  curve.DefineTable(0, CurveType::Logarithmic, 0, 1, 1);
+  EXPECT_EQ(curve.ScaledTableOf(4, 8, 0, 0)[0], INT32_MIN);
+}
+
+TEST_F(Boxes, InverseWalkGivesTheWorkedFigures) {
+  const auto inverse = [&](const std::vector<int32_t>& positions) {
+    const EnvVector<int32_t> table = InvertTable(env, positions, 8);
+    return std::vector(table.begin(), table.end());
+  };
+  EXPECT_EQ(inverse({0, 2, 4, 6}), (std::vector{1, 1, 1, 2, 2, 3, 3, 3}));
+  EXPECT_EQ(inverse({0, 1, 1, 1, 4, 7}), (std::vector{0, 2, 3, 4, 4, 4, 5, 5}));
+}
+
+TEST_F(Boxes, AnyTableCanBeInverted) {
+  for (const int slope : {1, -1, 251}) {  // the last goes far beyond eight bits
+    uint16_t values[256];
+    for (int i = 0; i < 256; ++i)
+      values[i] = static_cast<uint16_t>(slope < 0 ? 255 - i : slope * i);
+    auto& box = New<InverseToneMappingBox>();
+    box.DefineTable(0, values, 256, 0);
+    EXPECT_EQ(box.ScaledTableOf(8, 8, 0, 0)[9], values[9]);
+    const int32_t* inverse = box.InverseScaledTableOf(8, 8, 0, 0);
+    for (int i = 0; i < 256 && slope == 1; ++i) EXPECT_EQ(inverse[i], i);
+    EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { box.ScaledTableOf(8, 10, 0, 0); }));
+  }
+}
+
+TEST_F(Boxes, FloatTableIsInterpolatedForFractionalInputs) {
+  float values[256];
+  std::iota(values, values + 256, 0.0f);
+  auto& box = New<FloatToneMappingBox>();
+  box.DefineTable(0, values, 256, 0);
+  EXPECT_EQ(box.UpscaleTable(8, 8, 2, 0)[41], 10.25f);
+  EXPECT_EQ(box.InverseScaledTableOf(8, 8, 0, 0)[77], 77);
+}
+
+template <typename Matrix, typename T>
+void ExpectInverse(Matrix& box, const std::array<T, 9>& matrix, double one, double tolerance) {
+  box.DefineMatrix(5, matrix.data());
+  const T* inverse = box.InverseMatrixOf();
+  for (int i = 0; i < 9; ++i) {
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) sum += matrix[i / 3 * 3 + k] / one * inverse[3 * k + i % 3] / one;
+    EXPECT_NEAR(sum, i % 4 == 0, tolerance) << i;
+  }
+}
+
+TEST_F(Boxes, MatrixTimesItsInverseIsTheIdentity) {
+  using Entries = std::array<int32_t, 9>;
+  auto& fixed = New<LinearTransformationBox>();
+  auto& floating = New<FloatTransformationBox>();
+  EXPECT_TRUE(Raises(ErrorNotDefined, [&] { fixed.MatrixOf(); }));
+  for (const Entries& matrix : {Entries{8192, 0, 11485, 8192, -2819, -5850, 8192, 14516, 0},
+                                {0, 8192, 0, 0, 0, -16384, 4096, 0, 0},
+                                {8192, 8192, 0, 0, 8192, 0, 0, 0, 8192}}) {
+    ExpectInverse(fixed, matrix, 8192, 1e-3);
+    std::array<float, 9> scaled{};
+    std::ranges::transform(matrix, scaled.begin(),
+                           [](int32_t entry) { return static_cast<float>(entry) / 8192; });
+    ExpectInverse(floating, scaled, 1, 1e-6);
+  }
+  for (const Entries& singular :
+       {Entries{}, {8192, 0, 0, 0, 8192, 0, 0, 0, 0}, {8192, 8192, 0, 8192, 8192, 0, 0, 0, 8192}}) {
+    fixed.DefineMatrix(5, singular.data());
+    EXPECT_TRUE(Raises(ErrorInvalidRequest,
+                       "Invalid decorrelation matrix provided, the matrix is not invertible",
+                       [&] { fixed.InverseMatrixOf(); }));
+  }
+}
+
+TEST_F(Boxes, SpecificationIsReadAsItWasDefined) {
+  Tables writer(env), reader(env);
+  auto& defined = *new (env) MergingSpecBox(&writer, list.Head(), MergingSpecBox::kAlphaType);
+  defined.DefineHiddenBits(0);
+  defined.DefineResidualBits(4);
+  defined.DefineLTable(2, defined.CreateLinearRamp(0, 0, 1));
+  defined.DefineR2Table(3, defined.CreateIdentity(1));
+  EXPECT_EQ(defined.CreateLinearRamp(0, 0, 1), 0) << "it is there already";
+  std::vector<JPG_TagItem> entries(10, {TagListEnd, 0});
+  for (uint32_t i = 0; i < 9; ++i) entries[i] = {0x80001000 + i, static_cast<int32_t>(i)};
+  defined.DefineCTransformation(defined.ParseFreeFormTransformation(entries.data(), 0x80001000));
+  defined.SetAlphaMode(AlphaBox::Method::Premultiplied, 10, 20, 30);
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { defined.DefineQTable(4, 0); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { defined.DefineQTable(0, 16); }));
+
+  ByteSink sink(env);
+  Box::WriteBoxMarkers(list.Head(), &sink);
+  Parse(reader, sink.Written());
+  const MergingSpecBox& read = *reader.AlphaSpecsOf();
+  EXPECT_EQ((Bytes{read.HiddenBitsOf(), read.ResidualBitsOf(), read.LTableIndexOf(2),
+                   read.R2TableIndexOf(3), read.QTableIndexOf(0)}),
+            (Bytes{0, 4, 0, 1, kNoTable}));
+  uint32_t r = 0, g = 0, b = 0;
+  EXPECT_EQ(read.AlphaModeOf(r, g, b), AlphaBox::Method::Premultiplied);
+  EXPECT_EQ(std::tuple(r, g, b), std::tuple(10u, 20u, 30u));
+  EXPECT_EQ(dynamic_cast<LinearTransformationBox&>(
+                *reader.CreateAlphaTables()->FindMatrix(read.CTransformationOf()))
+                .MatrixOf()[7],
+            7);
+  EXPECT_EQ(reader.FindToneMapping(1), nullptr) << "the image has a name space of its own";
+}
+
+TEST_F(Boxes, SubBoxHidesATopLevelBox) {
+  Tables tables(env);
+  Parse(tables, WholeBox("SPEC", SubBox("CURV", Hex("32 00") + Bytes(16))) +
+                    WholeBox("TONE", Hex("30") + Bytes(512)));
+  EXPECT_EQ(tables.FindToneMapping(3)->BoxTypeOf(), FourCC("CURV"));
+  EXPECT_EQ(tables.ImageNamespace()->AllocateNonlinearityID(), 4);
+}
+
+}  // namespace
+}  // namespace vorkel::test

@@ -1,0 +1,108 @@
+#include "vorkel/marker/frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/picture.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/marker/component.hpp"
+#include "vorkel/marker/scan.hpp"
+
+namespace vorkel::test {
+namespace {
+
+struct Frames : testing::Test {
+  Frame& Install(uint8_t depth, const uint8_t* sub_x = nullptr, const JPG_TagItem* tags = nullptr) {
+    const uint32_t widths[] = {20, 20, 20};
+    image.InstallDefaultParameters(widths, 9, depth, 8, LSNearLossless, 0, false, true, sub_x,
+                                   nullptr, 0, tags);
+    return *image.FirstFrameOf();
+  }
+
+  TestEnviron env;
+  Image image{env};
+};
+
+TEST_F(Frames, SamplingFactorsComeFromTheCommonMultiple) {
+  const uint8_t sub_x[] = {2, 3, 0, 4};
+  const Frame& frame = Install(4, sub_x);
+  Bytes factors;
+  for (uint8_t c = 0; c < 4; ++c) factors.push_back(frame.ComponentOf(c)->MCUWidthOf());
+  EXPECT_EQ(factors, (Bytes{3, 2, 6, 6}));
+}
+
+TEST_F(Frames, ScanHeaderHasOffsetsFromTheSecondPlaneOn) {
+  const JPG_TagItem tags[] = {{LutTagScanNear, 200}, {TagListEnd, 0}};
+  Frame& frame = Install(1, nullptr, tags);
+  Scan& scan = *frame.CurrentScanOf();
+  ByteSink sink(env);
+  scan.WriteMarker(&sink);
+  frame.setPlaneIdx(2);
+  scan.setPelOffsetOf(255, -128);
+  scan.WriteMarker(&sink);
+  frame.WriteTrailer(&sink);
+  EXPECT_EQ(sink.Written(), Hex("C8 C8") + Bytes(255) + Hex("80  FFDC 0004 0009"));
+
+  ByteSource header(env, Hex("01 FF") + Bytes(255)), cut(env, Bytes(101));
+  frame.AttachScan()->ParseMarker(&header);
+  EXPECT_EQ(frame.CurrentScanOf()->PelOffsetOf(0), -1);
+  EXPECT_TRUE(Raises(ErrorMalformedStream, "SOS marker run out of data",
+                     [&] { frame.AttachScan()->ParseMarker(&cut); }));
+}
+
+TEST_F(Frames, PlanePredictionFindsAConstantStepAndIsUndone) {
+  const JPG_TagItem tags[] = {{LutTagPlaneNumber, 2}, {TagListEnd, 0}};
+  Frame& frame = Install(1, nullptr, tags);
+  Picture source({20}, 9), result = source;
+  for (uint32_t i = 0; i < 20 * 9; ++i)
+    source.Set(0, i % 20, i / 20, static_cast<int>(i / 2 + i % 2 * 30));
+  source.EncodeInto(image);
+  image.SetPlaneBuffer();
+  frame.GetPlanePel(0);
+  frame.CopyRec2Ref_all();
+  frame.GetPlanePel(1);
+  frame.OptimizePelOffset();
+  EXPECT_EQ(frame.CurrentScanOf()->PelOffsetOf(25), 0)
+      << "the local trend has taken the whole step";
+
+  const auto second_plane_at = [&](uint32_t x, uint32_t y) {
+    frame.SetPlanePel(1);
+    image.CreateFrameBuffer(nullptr, LSNearLossless)->SettingLutWidth();
+    result.DecodeFrom(image);
+    return result.At(0, 2 * x + 1, y);
+  };
+  frame.InterPred();
+  EXPECT_EQ(second_plane_at(4, 4), 128 + 30);
+  frame.InterRecon();
+  second_plane_at(0, 0);
+  EXPECT_EQ(result.MaxDifference(source), 0);
+}
+
+TEST_F(Frames, PlanesGrowWhenTheirNumberIsLowered) {
+  Frame& frame = Install(3);
+  image.SetPlaneBuffer();
+  image.setPlaneNum(1);
+  frame.SettingChannelWidth(true);
+  frame.GetPlanePel(0);
+  frame.CopyRec2Ref_all();
+  image.setPlaneNum(5);
+  frame.SetPlanePel(4);
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { frame.SetPlanePel(5); }));
+}
+
+TEST_F(Frames, TrailerTellsWhetherAScanFollows) {
+  Frame& frame = Install(1);
+  for (const auto& [bytes, more, warnings] : {std::tuple{"FF FFDA", true, 0u},
+                                              {"FFD9", false, 0u},
+                                              {"FFD3 FFDA", true, 1u},
+                                              {"", false, 1u},
+                                              {"FFC5", false, 1u}}) {
+    env.warnings.clear();
+    ByteSource source(env, Hex(bytes));
+    EXPECT_EQ(frame.ParseTrailer(&source), more) << bytes;
+    EXPECT_EQ(env.warnings.size(), warnings) << bytes;
+  }
+  EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { frame.PostImageHeight(10); }));
+}
+
+}  // namespace
+}  // namespace vorkel::test
