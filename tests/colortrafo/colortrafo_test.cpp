@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "support/segments.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/codestream/image.hpp"
+#include "vorkel/colortrafo/lslosslesstrafo.hpp"
+#include "vorkel/colortrafo/ycbcrtrafo.hpp"
+#include "vorkel/control/pieces.hpp"
+#include "vorkel/marker/frame.hpp"
+
+namespace vorkel::test {
+namespace {
+
+constexpr RectAngle<int32_t> kWhole = {8, 16, 15, 23}, kCorner = {0, 0, 0, 0};
+
+using Pixel = std::array<int32_t, 3>;
+
+// A block of pixels, interleaved, at an odd address and with its rows running backwards.
+struct Pixels {
+  explicit Pixels(int type) : size(type & 7), bytes(1 + 64 * 4 * size) {
+    for (uint8_t c = 0; c < 4; ++c) {
+      views.At(c) = {8,
+                     8,
+                     static_cast<int8_t>(4 * size),
+                     static_cast<uint8_t>(type),
+                     -32 * size,
+                     &bytes[1 + (56 * 4 + c) * size]};
+    }
+  }
+
+  int32_t At(uint8_t c, int i) {
+    int32_t value = 0;
+    std::memcpy(&value, views.At(c).AddressOf(i % 8, i / 8), size);
+    return value;
+  }
+  void Set(uint8_t c, int i, int32_t value) {
+    std::memcpy(views.At(c).AddressOf(i % 8, i / 8), &value, size);
+  }
+  Pixel First() { return {At(0, 0), At(1, 0), At(2, 0)}; }
+
+  void Randomize(int depth, int32_t max) {
+    std::minstd_rand random;
+    for (int i = 0; i < 64 * depth; ++i) {
+      Set(static_cast<uint8_t>(i / 64), i % 64,
+          std::clamp(static_cast<int32_t>(random() % (max + 41)) - 20, 0, max));
+    }
+  }
+
+  int size;
+  Bytes bytes;
+  Views views;
+};
+
+Pixel Encoded(ColorTrafo& trafo, const Pixel& pixel) {
+  Pixels pixels(trafo.PixelTypeOf());
+  Blocks blocks;
+  for (uint8_t c = 0; c < 3; ++c) pixels.Set(c, 0, pixel[c]);
+  trafo.RGB2YCbCr(kCorner, pixels.views, blocks);
+  return {blocks[0][0], blocks[1][0], blocks[2][0]};
+}
+
+Pixel Decoded(ColorTrafo& trafo, const Pixel& values) {
+  Pixels pixels(trafo.PixelTypeOf());
+  Blocks blocks;
+  for (uint8_t c = 0; c < 3; ++c) blocks.At(c)[0] = values[c];
+  trafo.YCbCr2RGB(kCorner, pixels.views, blocks, nullptr);
+  return pixels.First();
+}
+
+// What the factory is asked for.
+struct Order {
+  uint8_t depth, pixel_type;
+  Bytes segments = {};
+  uint8_t residual_bits = 0;  // 0 for no residual
+  bool keep_coded = false;
+};
+
+struct Factory {
+  explicit Factory(const Order& wanted) : order(wanted) {
+    Parse(*image.TablesOf(), FlatSteps(1) + order.segments);
+    Install(image, HuffmanProgressive, 8);
+    if (order.residual_bits)
+      residual =
+          Install(*image.CreateResidualImage(), HuffmanResidualProgressive, order.residual_bits);
+  }
+
+  Frame* Install(Image& target, ScanType type, uint8_t precision) const {
+    const uint32_t widths[] = {8, 8, 8};
+    target.InstallDefaultParameters(widths, 8, order.depth, precision, type, 0, false, false,
+                                    nullptr, nullptr, 0, nullptr);
+    return target.FirstFrameOf();
+  }
+
+  ColorTrafo& Build() {
+    return *image.TablesOf()->ColorTrafoOf(image.FirstFrameOf(), residual, order.pixel_type, true,
+                                           order.keep_coded);
+  }
+
+  Order order;
+  TestEnviron env;
+  Image image{env};
+  Frame* residual = nullptr;
+};
+
+Bytes Specs(const char* output, const Bytes& more = {}) {
+  return WholeBox("SPEC", SubBox("OCON", Hex(output) + Bytes(2)) + more);
+}
+Bytes LTrafo(uint8_t type) { return SubBox("LTRF", {static_cast<uint8_t>(type << 4)}); }
+Bytes RTrafo(uint8_t type) { return SubBox("RTRF", {static_cast<uint8_t>(type << 4)}); }
+Bytes LSMarker(const char* labels) {
+  return Segment(0xFFF8,
+                 Hex("0D 00FF 03") + Hex(labels) + Hex("82 0001 0001 00 0001 0000 00 0001 0000"));
+}
+
+TEST(Factory, BuildsTheInstanceForEachCombinationAndAllOfThemLetExtremesWrap) {
+  using U8 = uint8_t;
+  using U16 = uint16_t;
+  const Bytes free_form =
+      LTrafo(5) + SubBox("MTRX", Hex("5D 2000 1000 0000 0000 2000 0000 0000 0000 2000"));
+  const std::pair<Order, const std::type_info*> cases[] = {
+      {{1, 1}, &typeid(YCbCrTrafo<U8, 1, 0x01, 1, 0>)},
+      {{2, 2}, &typeid(YCbCrTrafo<U16, 2, 0x01, 1, 0>)},
+      {{3, 1}, &typeid(YCbCrTrafo<U8, 3, 0x01, 2, 0>)},
+      {{3, 1, {}, 0, true}, &typeid(YCbCrTrafo<U8, 3, 0x01, 1, 0>)},
+      {{4, 1}, &typeid(YCbCrTrafo<U8, 4, 0x01, 1, 0>)},
+      {{3, 2, LSMarker("010002")}, &typeid(LSLosslessTrafo<U16, 3>)},
+      {{1, 2, Specs("86")}, &typeid(YCbCrTrafo<U16, 1, 0x61, 1, 0>)},
+      {{3, 1, Specs("02", free_form)}, &typeid(YCbCrTrafo<U8, 3, 0x41, 2, 0>)},
+      {{1, 1, Specs("08"), 8}, &typeid(YCbCrTrafo<U8, 1, 0xC0, 1, 1>)},
+      {{2, 2, Specs("86", RTrafo(1)), 12}, &typeid(YCbCrTrafo<U16, 2, 0xE1, 1, 1>)},
+      {{3, 1, Specs("0A", RTrafo(1)), 8}, &typeid(YCbCrTrafo<U8, 3, 0xC1, 2, 1>)},
+      {{3, 1, Specs("02", LTrafo(1)), 8}, &typeid(YCbCrTrafo<U8, 3, 0xC1, 1, 2>)},
+      {{3, 2, Specs("86"), 8}, &typeid(YCbCrTrafo<U16, 3, 0xE1, 2, 2>)},
+      {{3, 1, Specs("08", LTrafo(1) + RTrafo(4)), 9}, &typeid(YCbCrTrafo<U8, 3, 0xC0, 1, 4>)},
+      {{3, 2, Specs("8C", RTrafo(4)), 17}, &typeid(YCbCrTrafo<U16, 3, 0xE0, 2, 4>)}};
+  for (const auto& [order, type] : cases) {
+    Factory factory(order);
+    ColorTrafo& trafo = factory.Build();
+    EXPECT_STREQ(typeid(trafo).name(), type->name());
+
+    Pixels pixels(order.pixel_type);
+    pixels.Randomize(4, MaxValueOf(8 * order.pixel_type));
+    Blocks base, residual, scratch;
+    for (int i = 0; i < 256; ++i) {
+      base[i / 64][i % 64] = i % 3 ? INT32_MAX : INT32_MIN;
+      residual[i / 64][i % 64] = i % 5 < 2 ? INT32_MAX : INT32_MIN;
+    }
+    trafo.RGB2YCbCr(kWhole, pixels.views, scratch);
+    trafo.RGB2Residual(kWhole, pixels.views, base, scratch);
+    trafo.YCbCr2RGB(kWhole, pixels.views, base, residual);
+  }
+}
+
+TEST(Factory, RefusesOtherCombinationsEveryTime) {
+  const std::pair<Order, int32_t> cases[] = {
+      {{3, PixelTypeFloat}, ErrorInvalidRequest},
+      {{1, 1, Specs("42")}, ErrorOutOfRange},
+      {{1, 1, Specs("00")}, ErrorInvalidRequest},
+      {{3, 1, Specs("02", RTrafo(4)), 9}, ErrorInvalidRequest},
+      {{3, 1, Specs("02", SubBox("SPTS", Bytes(2)))}, ErrorUnsupportedFeature},
+      {{3, 1, Specs("02", SubBox("LPTS", Hex("7770")))}, ErrorNotDefined},
+      {{3, 1, Specs("02", LTrafo(5))}, ErrorNotDefined},
+      {{3, 1, LSMarker("010102")}, ErrorInvalidRequest}};
+  for (const auto& [order, code] : cases) {
+    Factory factory(order);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_TRUE(Raises(code, [&] { factory.Build(); })) << testing::PrintToString(order.segments);
+    }
+  }
+}
+
+TEST(Transformers, LosslessPathsReturnTheirInputExactly) {
+  std::vector<Order> orders = {{1, 1, Specs("08"), 8},
+                               {2, 2, Specs("88", RTrafo(1)), 16},
+                               {3, 1, Specs("08", RTrafo(1)), 8},
+                               {3, 1, Specs("08", RTrafo(4)), 9},
+                               {3, 2, Specs("48", LTrafo(1) + RTrafo(4)), 13},
+                               {3, 2, Specs("8C", RTrafo(4)), 17}};
+  for (const char* labels : {"000102", "000201", "010002", "010200", "020001", "020100"})
+    orders.push_back({3, 1, LSMarker(labels)});
+  for (const Order& order : orders) {
+    Factory factory(order);
+    ColorTrafo& trafo = factory.Build();
+    Pixels source(order.pixel_type), result(order.pixel_type);
+    source.Randomize(order.depth, trafo.RangesOf().omax);
+    Blocks base, residual;
+    trafo.RGB2YCbCr(kWhole, source.views, base);
+    for (int i = 0; i < 256 && order.residual_bits; ++i)
+      base[i / 64][i % 64] &= ~0xFF;  // lossy coding
+    trafo.RGB2Residual(kWhole, source.views, base, residual);
+    trafo.YCbCr2RGB(kWhole, result.views, base, residual);
+    EXPECT_EQ(result.bytes, source.bytes) << testing::PrintToString(order.segments);
+  }
+}
+
+TEST(Transformers, GiveTheWorkedFigures) {
+  Factory jpeg({3, 1}), jpeg_ls({3, 1, LSMarker("010002")});
+  EXPECT_EQ(Decoded(jpeg.Build(), {1600, 2208, 2048}), (Pixel{100, 97, 118}));
+  EXPECT_EQ(Decoded(jpeg.Build(), {1600, 2048, 2208}), (Pixel{114, 93, 100}));
+  EXPECT_EQ(Encoded(jpeg.Build(), {255, 255, 255}), (Pixel{4080, 2048, 2048}));
+  EXPECT_EQ(Encoded(jpeg_ls.Build(), {100, 50, 30}), (Pixel{178, 57, 108}));
+  EXPECT_EQ(Decoded(jpeg_ls.Build(), {0, 0, 0}), (Pixel{192, 64, 192}));
+
+  YCbCrTrafo<uint8_t, 3, 0x01, 1, 0> plain(jpeg.env, 128, 255, 0, 0, 128, 255);
+  EXPECT_EQ(Decoded(plain, {-9, 23, 24}), (Pixel{0, 1, 2}));
+  YCbCrTrafo<uint16_t, 3, 0x21, 1, 0> half(jpeg.env, 32768, 65535, 0, 0, 32768, 65535);
+  EXPECT_EQ(Decoded(half, {-100, -16, 1 << 20}), (Pixel{0x8005, 0x8000, 0x7BFF}));
+  YCbCrTrafo<uint8_t, 3, 0xC0, 1, 1> merging(jpeg.env, 128, 255, 128, 255, 128, 255);
+  EXPECT_EQ(Decoded(merging, {16, 300 << 4, -16}), (Pixel{1, 44, 255}))
+      << "no residual is a neutral one";
+}
+
+TEST(Transformers, TouchOnlyTheRectangleAndBitmapsWithMemory) {
+  Factory jpeg({3, 1}), jpeg_ls({3, 1, LSMarker("010002")});
+  TrivialTrafo<int32_t, uint8_t, 3> trivial(jpeg.env, 128, 255);
+  for (const auto& [trafo, neutral] :
+       {std::pair{&jpeg.Build(), 2048}, {&jpeg_ls.Build(), 0}, {&trivial, 0}}) {
+    Pixels pixels(PixelTypeU8), expected(PixelTypeU8);
+    Blocks blocks;
+    blocks.At(2).fill(-1);
+    for (uint8_t c = 0; c < 3; ++c) pixels.Set(c, 0, 99);
+    const RectAngle<int32_t> one_pixel = {10, 3, 10, 3};
+    trafo->RGB2YCbCr(one_pixel, pixels.views, blocks);
+    EXPECT_EQ(blocks[2][63], neutral);
+
+    std::ranges::fill(pixels.bytes, 0);
+    pixels.views.At(1).base = nullptr;
+    trafo->YCbCr2RGB(one_pixel, pixels.views, blocks, nullptr);
+    expected.Set(0, 0, 99);
+    expected.Set(2, 0, 99);
+    EXPECT_EQ(pixels.bytes, expected.bytes);
+    EXPECT_TRUE(Raises(ErrorInvalidRequest,
+                       [&, t = trafo] { t->RGB2YCbCr(one_pixel, pixels.views, blocks); }));
+  }
+}
+
+}  // namespace
+}  // namespace vorkel::test

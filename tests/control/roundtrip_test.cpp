@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include "support/picture.hpp"
+#include "support/segments.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/control/blockbitmaprequester.hpp"
+#include "vorkel/control/hierarchicalbitmaprequester.hpp"
+#include "vorkel/marker/frame.hpp"
+
+namespace vorkel::test {
+namespace {
+
+constexpr uint32_t kWidth = 43, kHeight = 51;
+const std::vector<JPG_TagItem> kUntransformed = {{RegionTagColorTransform, 0}};
+
+using Factors = std::array<uint8_t, 4>;
+
+// One way through the buffers. A progressive frame is one that needs no scan.
+struct Road {
+  const char* name;
+  int max_error;
+  ScanType type = HuffmanProgressive;
+  Factors sub_x = {1, 1, 1, 1}, sub_y = {1, 1, 1, 1};
+  std::vector<uint32_t> widths = {kWidth, kWidth, kWidth};
+  Bytes specs = {};  // with these there is a residual
+  uint8_t residual_bits = 8;
+  uint8_t pixel_bits = 8;
+
+  static void Install(Image& image, const Road& road, ScanType frame_type, uint8_t precision) {
+    image.InstallDefaultParameters(
+        road.widths.data(), kHeight, static_cast<uint8_t>(road.widths.size()), precision,
+        frame_type, 0, false, false, road.sub_x.data(), road.sub_y.data(), 0, nullptr);
+  }
+
+  void SetUp(Image& image) const {
+    Parse(*image.TablesOf(),
+          specs.empty() ? FlatSteps(1) : FlatSteps(40) + WholeBox("SPEC", specs));
+    Install(image, *this, type, specs.empty() ? pixel_bits : 8);
+    if (specs.empty()) return;
+    Image& residual = *image.CreateResidualImage();
+    Parse(*residual.TablesOf(), FlatSteps(1));
+    Install(residual, *this, HuffmanResidualProgressive, residual_bits);
+  }
+
+  void TurnAround(Image& image) const {
+    image.CreateFrameBuffer(nullptr, type);
+    image.FirstFrameOf()->SettingLutWidth();
+  }
+
+  Picture Blank() const {
+    return Picture(widths, kHeight, pixel_bits > 8 ? PixelTypeU16 : PixelTypeU8);
+  }
+  Picture Source() const { return Blank().Paint(pixel_bits, max_error == 0 ? 50 : 0); }
+
+  // The line buffers take unsubsampled pixels as they are.
+  std::vector<JPG_TagItem> Request(std::vector<JPG_TagItem> tags = {}) const {
+    if (type == LSNearLossless && sub_x[1] == 1) tags.push_back(kUntransformed[0]);
+    return tags;
+  }
+};
+
+Bytes Lossless(const char* output, const char* rtrafo) {
+  return SubBox("OCON", Hex(output)) + SubBox("RTRF", Hex(rtrafo)) + SubBox("RDCT", Hex("30"));
+}
+
+const std::vector<Road>& Roads() {
+  static const std::vector<Road> roads = {
+      {.name = "lines", .max_error = 0, .type = LSNearLossless},
+      {.name = "unequal lines", .max_error = 0, .type = LSNearLossless, .widths = {17, kWidth, 8}},
+      {.name = "deep lines",
+       .max_error = 0,
+       .type = LSNearLossless,
+       .widths = {kWidth},
+       .pixel_bits = 16},
+      {.name = "four lines", .max_error = 0, .type = LSNearLossless, .widths = {9, 9, 9, 9}},
+      {"subsampled lines", 6, LSNearLossless, {1, 2, 2}, {1, 2, 2}},
+      {"blocks", 2},
+      {.name = "deep blocks", .max_error = 3, .pixel_bits = 12},
+      {"blocks 2x2", 6, HuffmanProgressive, {1, 2, 2}, {1, 2, 2}},
+      {"blocks 3x3", 10, HuffmanProgressive, {1, 3, 3}, {1, 3, 3}},
+      {"blocks 4x2 and 2x4", 14, HuffmanProgressive, {1, 4, 2}, {1, 2, 4}},
+      {.name = "lossless residual", .max_error = 0, .specs = Lossless("080000", "10")},
+      {.name = "reversible residual",
+       .max_error = 0,
+       .specs = Lossless("880000", "40"),
+       .residual_bits = 17,
+       .pixel_bits = 16},
+      {"lossless residual over 2x2",
+       0,
+       HuffmanProgressive,
+       {1, 2, 2},
+       {1, 2, 2},
+       {kWidth, kWidth, kWidth},
+       Lossless("080000", "10")},
+      {"lossless residual over 3x3",
+       0,
+       HuffmanProgressive,
+       {1, 3, 3},
+       {1, 3, 3},
+       {kWidth, kWidth, kWidth},
+       Lossless("080000", "10")},
+      {.name = "lossy residual", .max_error = 3, .specs = SubBox("OCON", Hex("020000"))},
+      {"lossy residual 2x2",
+       9,
+       HuffmanProgressive,
+       {1, 2, 2},
+       {1, 2, 2},
+       {kWidth, kWidth, kWidth},
+       SubBox("OCON", Hex("020000"))},
+  };
+  return roads;
+}
+
+// Overlapping, unaligned, and from the bottom up.
+std::vector<RectAngle<int32_t>> Tiles() {
+  std::vector<RectAngle<int32_t>> tiles;
+  for (int32_t y = kHeight - 1; y >= 0; y -= 13) {
+    for (const int32_t x : {5, 0, 8})
+      tiles.push_back({x, std::max(y - 14, 0), x < 8 ? x + 6 : 99, y});
+  }
+  return tiles;
+}
+
+TEST(Buffers, GiveBackThePictureHoweverItIsCut) {
+  for (const Road& road : Roads()) {
+    SCOPED_TRACE(road.name);
+    TestEnviron env;
+    Image at_once(env), in_stripes(env);
+    Picture source = road.Source(), whole = road.Blank(), striped = whole, tiled = whole;
+    road.SetUp(at_once);
+    source.EncodeInto(at_once);
+    road.TurnAround(at_once);
+    whole.DecodeFrom(at_once, road.Request());
+    EXPECT_LE(whole.MaxDifference(source), road.max_error);
+    for (const auto& tile : Tiles()) tiled.DecodeFrom(at_once, road.Request(Within(tile)));
+    EXPECT_EQ(tiled.MaxDifference(whole), 0);
+
+    road.SetUp(in_stripes);
+    for (uint32_t rows = 5; rows < kHeight + 11; rows += 11) {
+      EXPECT_FALSE(in_stripes.isImageComplete());
+      source.EncodeInto(in_stripes, rows);
+    }
+    EXPECT_TRUE(in_stripes.isImageComplete());
+    road.TurnAround(in_stripes);
+    for (int32_t y = 0; y < int32_t{kHeight}; y += 8)
+      striped.DecodeFrom(in_stripes, road.Request(Within({0, y, 99, y + 7})));
+    EXPECT_EQ(striped.MaxDifference(whole), 0);
+  }
+}
+
+TEST(Buffers, WriteNothingThatWasNotAskedForOrOffered) {
+  const Road two_blocks = {"", 0, HuffmanProgressive, {1, 2}, {1, 2}, {kWidth, kWidth}};
+  for (const Road& road : {Roads()[0], two_blocks}) {
+    TestEnviron env;
+    Image image(env);
+    road.SetUp(image);
+    road.Source().EncodeInto(image);
+    road.TurnAround(image);
+    Picture whole = road.Blank(), part = whole, expected = whole, small({20, 9, 20}, 13);
+    whole.DecodeFrom(image, kUntransformed);
+    std::vector<JPG_TagItem> request = Within({3, 5, 30, 40});
+    request.insert(request.end(),
+                   {{RegionTagMinComponent, 1}, {RegionTagMaxComponent, 1}, kUntransformed[0]});
+    part.DecodeFrom(image, request, 21);
+    for (uint32_t y = 5; y < 21; ++y) {
+      for (uint32_t x = 3; x <= 30; ++x) expected.Set(1, x, y, whole.At(1, x, y));
+    }
+    EXPECT_EQ(part.MaxDifference(expected), 0);
+    small.DecodeFrom(image, kUntransformed);
+    EXPECT_EQ(small.At(1, 8, 12), whole.At(1, 8, 12));
+  }
+}
+
+TEST(Buffers, CarryAnAlphaChannelAlong) {
+  TestEnviron env;
+  Image image(env);
+  const Road &road = Roads()[0],
+             grey = {.name = "", .max_error = 0, .type = LSNearLossless, .widths = {kWidth}};
+  road.SetUp(image);
+  Image& alpha = *image.CreateAlphaChannel();
+  grey.SetUp(alpha);
+  Picture source = road.Source(), result = road.Blank(), opacity = grey.Source(),
+          result_opacity = grey.Blank();
+  source.alpha = &opacity;
+  result.alpha = &result_opacity;
+  source.EncodeInto(image);
+  road.TurnAround(image);
+  grey.TurnAround(alpha);
+  result.DecodeFrom(image, kUntransformed);
+  EXPECT_EQ(result.MaxDifference(source) + result_opacity.MaxDifference(opacity), 0);
+}
+
+TEST(Buffers, RefuseWhatTheyCannotServe) {
+  TestEnviron env;
+  Image image(env);
+  const Road& road = Roads()[5];
+  road.SetUp(image);
+  Picture picture = road.Source(), deep(road.widths, kHeight, PixelTypeU16),
+          narrow({kWidth, 9, kWidth}, kHeight);
+  EXPECT_TRUE(Raises(ErrorNotDefined, [&] { picture.DecodeFrom(image); }));
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { narrow.EncodeInto(image); }));
+  picture.EncodeInto(image, 8);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { deep.EncodeInto(image); }));
+
+  HierarchicalBitmapRequester no_levels(image.FirstFrameOf());
+  EXPECT_TRUE(Raises(ErrorNotDefined, [&] { no_levels.PrepareForDecoding(); }));
+  QuantizedRow row(env);
+  row.AllocateRow(9);
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { row.BlockAt(2); }));
+}
+
+TEST(Buffers, SurviveTheFailureOfEachAllocation) {
+  const Road road = {"",        0,         HuffmanProgressive,      {1, 2, 2},
+                     {1, 2, 2}, {9, 9, 9}, Lossless("080000", "10")};
+  FailEachAllocation([&](Environ* env) {
+    Image image(env);
+    Picture picture = road.Source();
+    road.SetUp(image);
+    picture.EncodeInto(image);
+    road.TurnAround(image);
+    picture.DecodeFrom(image);
+  });
+}
+
+// Levels for a picture of one component, which their frames are given directly.
+struct Pyramid {
+  Pyramid(Environ* env, ScanType low_type, ScanType high_type, bool expand_h, bool expand_v)
+      : image(env),
+        main(&image, image.TablesOf(), HierarchicalDHP),
+        low(&image, image.TablesOf(), low_type),
+        high(&image, image.TablesOf(), high_type) {
+    Parse(*image.TablesOf(), FlatSteps(1));
+    Shape(main, kWidth, kHeight);
+    Shape(low, expand_h ? (kWidth + 1) / 2 : kWidth, expand_v ? (kHeight + 1) / 2 : kHeight);
+    Shape(high, kWidth, kHeight);
+    buffer.emplace(&main);
+    buffer->AddImageScale(&low, false, false);
+    buffer->AddImageScale(&high, expand_h, expand_v);
+    buffer->PrepareForEncoding();
+  }
+
+  static void Shape(Frame& frame, uint32_t width, uint32_t height) {
+    const uint8_t sub_streams[1][kMaxPlanes] = {};
+    frame.SettingDefaultMarker(&width, height, 8, 1, sub_streams, 1);
+    frame.ParseMarker(nullptr);
+    frame.SettingLutWidth();
+  }
+
+  Image image;
+  Frame main, low, high;
+  std::optional<HierarchicalBitmapRequester> buffer;
+};
+
+TEST(Buffers, PyramidGivesBackThePictureHoweverItIsCut) {
+  const std::tuple<ScanType, ScanType, bool, bool, int> cases[] = {
+      {HuffmanLossless, HuffmanDiffLossless, true, true, 0},
+      {HuffmanLossless, HuffmanDiffLossless, true, false, 0},
+      {HuffmanLossless, HuffmanDiffLossless, false, true, 0},
+      {HuffmanSequential, HuffmanDiffLossless, true, true, 0},
+      {HuffmanSequential, HuffmanDiffSequential, true, true, 1}};
+  for (const auto& [low, high, expand_h, expand_v, max_error] : cases) {
+    SCOPED_TRACE(testing::Message() << low << ' ' << high << ' ' << expand_h << expand_v);
+    TestEnviron env;
+    Pyramid pyramid(env, low, high, expand_h, expand_v);
+    HierarchicalBitmapRequester& buffer = *pyramid.buffer;
+    Picture whole({kWidth}, kHeight), tiled = whole, source = Picture(whole).Paint(8, 50);
+    source.EncodeInto(buffer);
+    std::pair<bool, bool> expansion;
+    buffer.GenerateDifferentialImage(&pyramid.high, expansion.first, expansion.second);
+    EXPECT_EQ(expansion, std::pair(expand_h, expand_v));
+
+    buffer.PrepareForDecoding();
+    Road::Install(pyramid.image, {.name = "", .max_error = 0, .widths = {kWidth}}, LSNearLossless,
+                  8);  // for the requests to lie in
+    whole.DecodeFrom(buffer, RequestOf(pyramid.image));
+    EXPECT_LE(whole.MaxDifference(source), max_error);
+    for (const auto& tile : Tiles())
+      tiled.DecodeFrom(buffer, RequestOf(pyramid.image, Within(tile)));
+    EXPECT_EQ(tiled.MaxDifference(whole), 0);
+  }
+}
+
+}  // namespace
+}  // namespace vorkel::test

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "support/testenviron.hpp"
+#include "vorkel/dct/dct.hpp"
+#include "vorkel/upsampling/downsamplerbase.hpp"
+#include "vorkel/upsampling/upsamplerbase.hpp"
+
+namespace vorkel::test {
+namespace {
+
+constexpr int kWidth = 53, kHeight = 61;
+
+using Field = std::function<int32_t(int x, int y)>;
+
+int32_t Rough(int x, int y) { return (x * 7919 + y * 104729 + x * y * 31) % 2000 - 1000; }
+int32_t Level(int, int) { return -77; }
+int32_t Extreme(int x, int y) { return (x + y) % 3 ? INT32_MAX : INT32_MIN; }
+
+Block BlockOf(const Field& field, int bx, int by) {
+  Block block;
+  for (int i = 0; i < 64; ++i) block[i] = field(8 * bx + i % 8, 8 * by + i / 8);
+  return block;
+}
+
+// The samples that make up one result along an axis, and their weights.
+using Taps = std::vector<std::pair<int, double>>;
+
+double Filter(const Field& field, const Taps& across, const Taps& down) {
+  double sum = 0;
+  for (const auto& [y, row_weight] : down) {
+    for (const auto& [x, weight] : across) sum += row_weight * weight * field(x, y);
+  }
+  return sum;
+}
+
+// Linear interpolation, except that a factor of 3 has quarters for thirds.
+Taps UpTaps(int pixel, int factor, int size, bool centered) {
+  const double place = centered ? (pixel + 0.5) / factor - 0.5 : 1.0 * pixel / factor;
+  const auto first = static_cast<int>(std::floor(place + 1e-9));
+  double part = place - first;
+  if (factor == 3 && part > 0.1) part = part < 0.5 ? 0.25 : 0.75;
+  const int last = (size - 1) / factor;
+  return {{std::clamp(first, 0, last), 1 - part}, {std::min(first + 1, last), part}};
+}
+
+Taps DownTaps(int sample, int factor, bool interpolate) {
+  const int first = sample * factor;
+  if (interpolate && factor == 2)
+    return {{first - 1, 0.125}, {first, 0.375}, {first + 1, 0.375}, {first + 2, 0.125}};
+  Taps taps;
+  for (int i = 0; i < factor; ++i) taps.emplace_back(first + i, 1.0 / factor);
+  return taps;
+}
+
+using Check = std::function<void(int x, int y, int32_t value)>;
+
+void Upsample(int sx, int sy, bool centered, const Field& field, const Check& check) {
+  TestEnviron env;
+  const std::unique_ptr<UpsamplerBase> up(
+      UpsamplerBase::CreateUpsampler(env, sx, sy, kWidth, kHeight, centered));
+  for (int top = 0; top < kHeight; top += 8) {
+    RectAngle<int32_t> needed = {0, top, kWidth - 1, top + 7};
+    up->SetBufferedImageRegion(needed);
+    for (int by = needed.min_y; by <= needed.max_y; ++by) {
+      for (int bx = needed.min_x; bx <= needed.max_x; ++bx)
+        up->DefineRegion(bx, by, BlockOf(field, bx, by).data());
+    }
+    for (int left = 0; left < kWidth; left += 8) {
+      Block block;
+      up->UpsampleRegion({left + 3, top + 1, left + 4, top + 2}, block.data());
+      for (int i = 0; i < 64; ++i) {
+        if (left + i % 8 < kWidth && top + i / 8 < kHeight)
+          check(left + i % 8, top + i / 8, block[i]);
+      }
+    }
+  }
+}
+
+void Downsample(int sx, int sy, bool interpolate, const Field& field, const Check& check) {
+  TestEnviron env;
+  const std::unique_ptr<DownsamplerBase> down(
+      DownsamplerBase::CreateDownsampler(env, sx, sy, kWidth, kHeight, interpolate));
+  int next_row = 0;
+  for (int top = 0; top < kHeight; top += 8) {
+    down->SetBufferedRegion({0, top, kWidth - 1, std::min(top + 8, kHeight) - 1});
+    for (int bx = 0; 8 * bx < kWidth; ++bx)
+      down->DefineRegion(bx, top / 8, BlockOf(field, bx, top / 8).data());
+    RectAngle<int32_t> ready{};
+    down->GetCollectedBlocks(ready);
+    for (int by = ready.min_y; by <= ready.max_y; down->RemoveBlocks(by++)) {
+      EXPECT_EQ(by, next_row++);
+      for (int bx = ready.min_x; bx <= ready.max_x; ++bx) {
+        Block block;
+        down->DownsampleRegion(bx, by, block.data());
+        for (int i = 0; i < 64; ++i) {
+          const int x = 8 * bx + i % 8, y = 8 * by + i / 8;
+          if (x * sx < kWidth && y * sy < kHeight) check(x, y, block[i]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(next_row, (kHeight - 1) / (8 * sy) + 1);
+}
+
+void ForEachVariant(const std::function<void(int sx, int sy, bool flag)>& test) {
+  for (int i = 0; i < 32; ++i) {
+    SCOPED_TRACE(testing::Message() << i % 4 + 1 << 'x' << i / 4 % 4 + 1 << " flag " << i / 16);
+    test(i % 4 + 1, i / 4 % 4 + 1, i >= 16);
+  }
+}
+
+TEST(Resamplers, KeepAFlatFieldFlatAndLetExtremesWrap) {
+  ForEachVariant([](int sx, int sy, bool flag) {
+    for (const auto resample : {Upsample, Downsample}) {
+      resample(sx, sy, flag, Level,
+               [](int x, int y, int32_t value) { ASSERT_EQ(value, Level(x, y)); });
+      resample(sx, sy, flag, Extreme, [](int, int, int32_t) {});
+    }
+  });
+}
+
+TEST(Resamplers, UpsamplersInterpolateTheWholeImage) {
+  ForEachVariant([](int sx, int sy, bool centered) {
+    Upsample(sx, sy, centered, Rough, [&](int x, int y, int32_t value) {
+      ASSERT_NEAR(value,
+                  Filter(Rough, UpTaps(x, sx, kWidth, centered), UpTaps(y, sy, kHeight, centered)),
+                  1.5)
+          << x << ' ' << y;
+    });
+  });
+}
+
+TEST(Resamplers, DownsamplersAverageTheWholeImage) {
+  ForEachVariant([](int sx, int sy, bool interpolate) {
+    Downsample(sx, sy, interpolate, Rough, [&](int x, int y, int32_t value) {
+      const Taps across = DownTaps(x, sx, interpolate), down = DownTaps(y, sy, interpolate);
+      // The left and the bottom edge have rules of their own; the right mirrors, the top repeats.
+      if (across.front().first < 0 || down.back().first >= kHeight) return;
+      const Field extended = [](int u, int v) {
+        return Rough(std::min(u, 2 * kWidth - 1 - u), std::max(v, 0));
+      };
+      ASSERT_NEAR(value, Filter(extended, across, down), 1.5) << x << ' ' << y;
+    });
+  });
+}
+
+TEST(Resamplers, RoundAsInTheWorkedFigures) {
+  using U = UpsamplerBase;
+  using Row = std::array<int32_t, 8>;
+  const std::tuple<void (*)(int, int32_t*), int, Row, Row> cases[] = {
+      {U::HorizontalFilterCore<2>, 0, {0, 0, 4, 8, 12, 16}, {0, 1, 3, 5, 7, 9, 11, 13}},
+      {U::HorizontalFilterCore<3>, 0, {0, 10, 20, 30, 40}, {8, 10, 12, 18, 20, 22, 28, 30}},
+      {U::HorizontalFilterCore<3>, 2, {0, 10, 20, 30, 40}, {12, 18, 20, 22, 28, 30, 32, 38}},
+      {U::HorizontalFilterCore<4>, 0, {0, 8, 16, 24}, {5, 7, 9, 11, 13, 15, 17, 19}},
+      {U::HorizontalCoFilterCore<2>, 0, {0, 0, 1, 0, 1, 0}, {0, 0, 1, 1, 0, 0, 1, 1}},
+      {U::HorizontalCoFilterCore<4>, 0, {0, 0, 1, 1}, {0, 0, 1, 1, 1, 1, 1, 1}}};
+  for (const auto& [core, phase, samples, expected] : cases) {
+    Block block{};
+    std::ranges::copy(samples, block.begin());
+    core(phase, block.data());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block.begin()))
+        << testing::PrintToString(block);
+  }
+  Upsample(
+      1, 4, true, [](int, int y) { return y == 0 ? 4 : 0; },
+      [](int x, int y, int32_t value) {
+        if (y == 4 || y == 5) {
+          EXPECT_EQ(value, y == 4 ? 2 - x % 2 : x % 2);
+        }
+      });
+  Downsample(
+      2, 2, false, [](int x, int y) { return x % 2 || y % 2 ? -2 : -1; },
+      [](int, int, int32_t value) { EXPECT_EQ(value, -1); });
+}
+
+TEST(Resamplers, RefuseFactorsAndBlocksTheyDoNotHave) {
+  TestEnviron env;
+  Block block{};
+  EXPECT_TRUE(Raises(ErrorUnsupportedFeature,
+                     [&] { UpsamplerBase::CreateUpsampler(env, 5, 1, 8, 8, true); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange,
+                     [&] { Upsampler<2, 2>(env, 8, 8).UpsampleRegion({}, block.data()); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange,
+                     [&] { Downsampler<2, 2>(env, 8, 0).DefineRegion(0, 0, block.data()); }));
+}
+
+}  // namespace
+}  // namespace vorkel::test
