@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t& count : counts) count = input.Byte();
 
   const char* outputs[] = {"/dev/null", "/dev/null", "/dev/null"};
-  vorkel::Reconstruct(dir.Put("in", input.Rest()).c_str(), outputs, widths[0], height, counts, widths[1], height,
-                      counts + 5, widths[2], height, counts + 10, planes, precision, depth);
+  vorkel::Reconstruct(dir.Put("in", input.Rest()).c_str(), outputs, widths[0], height, counts,
+                      widths[1], height, counts + 5, widths[2], height, counts + 10, planes,
+                      precision, depth);
   if (dir.Names().size() != 1) std::abort();  // a temporary file was left
   return 0;
 }

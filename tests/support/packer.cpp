@@ -20,7 +20,9 @@ struct Quantizer {
     const int difference = sample - prediction;
     const int error = (difference + (difference > 0 ? near : -near)) / step;
     const int upper = (range + 1) / 2;
-    const int coded = error < upper - range ? error + range : error >= upper ? error - range : error;
+    const int coded = error < upper - range ? error + range
+                      : error >= upper      ? error - range
+                                            : error;
     int value = prediction + coded * step;
     if (value < -near) value += range * step;
     if (value > max + near) value -= range * step;
@@ -57,7 +59,8 @@ class SubStreamWriter {
       }
     }
     const int suffix = prefix < escape ? mapped : mapped - 1;
-    for (int bit = prefix < escape ? k : escape_bits_; bit-- > 0;) engine_.encodeBinEP(suffix >> bit & 1);
+    for (int bit = prefix < escape ? k : escape_bits_; bit-- > 0;)
+      engine_.encodeBinEP(suffix >> bit & 1);
 
     parameters_.pop_front();
     parameters_.push_back(Parameter());
@@ -96,7 +99,8 @@ Bytes OffsetsBetween(const Bytes& reference, const Bytes& plane) {
     ++counts[reference[i]];
   }
   Bytes offsets(256);
-  for (int v = 0; v < 256; ++v) offsets[v] = static_cast<uint8_t>(counts[v] ? sums[v] / counts[v] : 0);
+  for (int v = 0; v < 256; ++v)
+    offsets[v] = static_cast<uint8_t>(counts[v] ? sums[v] / counts[v] : 0);
   return offsets;
 }
 
@@ -155,14 +159,17 @@ PackedLut Pack(const LutShape& shape, const std::vector<Bytes>& tables) {
   for (int p = 0; p < planes; ++p) {
     for (size_t c = 0; c < tables.size(); ++c) {
       const int width = shape.widths[c] / planes;
-      const auto place = [&](int i) { return i / width * shape.widths[c] + i % width * planes + p; };
+      const auto place = [&](int i) {
+        return i / width * shape.widths[c] + i % width * planes + p;
+      };
       Bytes plane(width * shape.height);
       for (int i = 0; i < std::ssize(plane); ++i) plane[i] = tables[c][place(i)];
 
       const Bytes offsets = p > 0 ? OffsetsBetween(references[c], plane) : Bytes();
       if (p > 0) AddPrediction(plane, -1, references[c], offsets);
-      std::ranges::move(PackPlane(plane, width, shape.sub_streams[p], shape.near[p], shape.precision),
-                        std::back_inserter(streams));
+      std::ranges::move(
+          PackPlane(plane, width, shape.sub_streams[p], shape.near[p], shape.precision),
+          std::back_inserter(streams));
       if (p > 0) AddPrediction(plane, +1, references[c], offsets);
 
       for (int i = 0; i < std::ssize(plane); ++i) packed.tables[c][place(i)] = plane[i];
@@ -197,7 +204,8 @@ std::vector<Bytes> MakeTables(const LutShape& shape, int noise) {
 std::string LutShape::Options() const {
   using std::to_string;
   std::string options = "-enc 0 -depth " + to_string(widths.size()) + " -planeNum " +
-                        to_string(sub_streams.size()) + " -prec " + to_string(precision) + " -lut0h " + to_string(height);
+                        to_string(sub_streams.size()) + " -prec " + to_string(precision) +
+                        " -lut0h " + to_string(height);
   for (size_t c = 0; c < widths.size(); ++c) {
     const std::string prefix = " -lut" + to_string(c);
     options += prefix + "w " + to_string(widths[c]);

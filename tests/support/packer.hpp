@@ -17,7 +17,7 @@ struct LutShape {
   int height = 2790;
   std::vector<int> sub_streams = {3, 2, 2, 2, 2};  // an entry for each plane, in every channel
   std::array<int, 5> near = {1, 2, 3, 5, 8};
-  int precision = 8;  // below 8 there can only be one plane
+  int precision = 8;  // or 7 with one plane; less cannot reach every value
 
   // What tells Vorkellut this shape.
   std::string Options() const;

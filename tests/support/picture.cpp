@@ -19,7 +19,9 @@ Picture& Picture::Paint(int bits, int noise) {
     for (uint32_t i = 0; i < widths_[c] * height_; ++i) {
       const uint32_t x = i % widths_[c], y = i / widths_[c];
       const double wave = std::sin(x / 19.0 + y / 23.0 + static_cast<double>(c));
-      Set(c, x, y, static_cast<int>((0.45 + 0.3 * wave) * (1 << bits)) + static_cast<int>(random() % (noise + 1)));
+      Set(c, x, y,
+          static_cast<int>((0.45 + 0.3 * wave) * (1 << bits)) +
+              static_cast<int>(random() % (noise + 1)));
     }
   }
   return *this;
@@ -115,7 +117,10 @@ void Picture::DecodeFrom(BitmapCtrl& buffer, const RectangleRequest& request) {
 }
 
 std::vector<JPG_TagItem> Within(const RectAngle<int32_t>& rect) {
-  return {{RegionTagMinX, rect.min_x}, {RegionTagMinY, rect.min_y}, {RegionTagMaxX, rect.max_x}, {RegionTagMaxY, rect.max_y}};
+  return {{RegionTagMinX, rect.min_x},
+          {RegionTagMinY, rect.min_y},
+          {RegionTagMaxX, rect.max_x},
+          {RegionTagMaxY, rect.max_y}};
 }
 
 RectangleRequest RequestOf(const Image& image, std::vector<JPG_TagItem> tags) {

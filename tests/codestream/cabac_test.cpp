@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "support/bytes.hpp"
+#include "support/printed.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/codestream/cabacdecoder.hpp"
+#include "vorkel/codestream/cabacencoder.hpp"
+
+namespace vorkel::test {
+namespace {
+
+struct Cabac : testing::Test {
+  Cabac() {
+    encoder.init(&sink, nullptr);
+    encoder.setBinCountingEnableFlag(true);
+    encoder.start();
+  }
+
+  void StartDecoding(const Bytes& bytes) {
+    decoder.init(&source.emplace(env, bytes), nullptr);
+    decoder.start();
+  }
+
+  static ContextModel Even() {
+    ContextModel model;
+    model.init(0, 10);
+    return model;
+  }
+
+  TestEnviron env;
+  ByteSink sink{env};
+  std::optional<ByteSource> source;
+  TEncBinCABAC encoder;
+  TDecBinCABAC decoder;
+};
+
+TEST_F(Cabac, TransitionsShowTwoCyclesLate) {
+  ContextModel model = Even();
+  const auto use = [&](uint32_t cycle) {
+    model.updateState(cycle);
+    const int state = model.getState();
+    model.updateMPS();
+    return state;
+  };
+  EXPECT_EQ((std::array{use(0), use(0), use(1), use(2), use(3), use(9)}),
+            (std::array{0, 0, 0, 2, 3, 5}));
+
+  model = Even();
+  model.updateLPS();
+  for (const auto& [cycle, mps] : {std::pair{1u, 1}, {2u, 0}}) {
+    model.updateState(cycle);
+    EXPECT_EQ(model.getMps(), mps);
+  }
+}
+
+TEST_F(Cabac, ReadsBackEveryKindOfBin) {
+  enum Kind { kSkewed, kEven, kBypass, kTerminate };
+  std::minstd_rand random;
+  std::vector<std::pair<Kind, uint32_t>> bins;
+  ContextModel models[2] = {Even(), Even()};
+  for (int i = 0; i < 100000; ++i) {
+    const auto kind = static_cast<Kind>(random() % 4);
+    const uint32_t bin = kind == kTerminate ? 0 : random() % (kind == kSkewed ? 20 : 2) == 0;
+    bins.emplace_back(kind, bin);
+    if (kind < kBypass) encoder.encodeBin(bin, models[kind]);
+    if (kind == kBypass) encoder.encodeBinEP(bin);
+    if (kind == kTerminate) encoder.encodeBinTrm(bin);
+  }
+  encoder.encodeBinsEP(0xDEADBEEF, 32);
+  encoder.align();
+  encoder.encodeAlignedBinsEP(0x155, 11);
+  const uint32_t bits = encoder.getNumWrittenBits();
+  encoder.flush();
+  EXPECT_NEAR(8.0 * static_cast<double>(sink.Written().size()), bits + 12.0, 5);
+
+  StartDecoding(sink.Written());
+  models[0] = models[1] = Even();
+  uint32_t bin = 0;
+  for (const auto& [kind, expected] : bins) {
+    if (kind < kBypass) decoder.decodeBin(bin, models[kind]);
+    if (kind == kBypass) decoder.decodeBinEP(bin);
+    if (kind == kTerminate) decoder.decodeBinTrm(bin);
+    ASSERT_EQ(bin, expected);
+  }
+  decoder.decodeBinsEP(bin, 32);
+  EXPECT_EQ(bin, 0xDEADBEEF);
+  decoder.align();
+  decoder.decodeAlignedBinsEP(bin, 11);
+  EXPECT_EQ(bin, 0x155u);
+  decoder.decodeBinTrm(bin);
+  EXPECT_EQ(bin, 1u);
+}
+
+// The bins of 41 00 00 ... keep the encoder at 40 FF FF ... until the carry arrives.
+TEST_F(Cabac, CarriesThroughARunOfOnes) {
+  const Bytes bytes = Hex("41 000000000000 80 5A5A5A5A");
+  StartDecoding(bytes);
+  for (uint32_t i = 0, bin = 0; i < 72; ++i) {
+    decoder.decodeBinEP(bin);
+    encoder.encodeBinEP(bin);
+  }
+  encoder.finish();
+  const Bytes written = sink.Written();
+  EXPECT_EQ(Bytes(written.begin(), written.begin() + 8), Bytes(bytes.begin(), bytes.begin() + 8));
+}
+
+TEST_F(Cabac, RunsOfOnesAreTheSameBinsOneByOne) {
+  std::minstd_rand random;
+  Bytes bytes(600);
+  for (size_t i = 0; i < bytes.size(); i += 37) bytes[i] = static_cast<uint8_t>(random());
+  StartDecoding(bytes);
+  ByteSource again(env, bytes);
+  TDecBinCABAC plain;
+  plain.init(&again, nullptr);
+  plain.start();
+
+  ContextModel model = Even(), plain_model = Even();
+  int settled = 0;
+  for (int run = 0; run < 3000; ++run) {  // goes well past the end of the data
+    const auto limit = static_cast<uint32_t>(random() % 300);
+    uint32_t ones = 0;
+    for (uint32_t bin = 1; bin && ones < limit; ones += bin) plain.decodeBin(bin, plain_model);
+    ASSERT_EQ(decoder.decodeOnes(model, limit), ones) << run;
+    settled += model.isSettledOnOne();
+  }
+  EXPECT_GT(settled, 10);
+}
+
+TEST_F(Cabac, EncoderFlagsAWindowThatOverflows) {
+  encoder.finish();
+  EXPECT_EQ(sink.Written(), Hex("40"));
+  encoder.start();
+  encoder.setStreamNum(75);
+  const Printed printed = PrintedBy([&] {
+    for (int i = 0; i < 234; ++i) {
+      ContextModel sure;
+      sure.init(0, 15);
+      encoder.encodeBin(0, sure);
+    }
+  });
+  EXPECT_TRUE(encoder.TestBacFail());
+  EXPECT_TRUE(Contains(printed.err, "Error! bitsum overflow 256 bits."));
+}
+
+}  // namespace
+}  // namespace vorkel::test

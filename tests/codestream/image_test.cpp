@@ -1,0 +1,145 @@
+#include "vorkel/codestream/image.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/picture.hpp"
+#include "support/segments.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/io/checksum.hpp"
+#include "vorkel/marker/frame.hpp"
+#include "vorkel/marker/scan.hpp"
+
+namespace vorkel::test {
+namespace {
+
+struct Images : testing::Test {
+  static Image& Install(Image& target, ScanType type, uint8_t depth, uint8_t precision = 8,
+                        uint8_t levels = 0) {
+    const uint32_t widths[] = {20, 20, 20};
+    target.InstallDefaultParameters(widths, 10, depth, precision, type, levels, false, false,
+                                    nullptr, nullptr, 0, nullptr);
+    return target;
+  }
+
+  Frame* SetUpDecoding(ScanType type, const Bytes& stream = {}) {
+    const JPG_TagItem tags[] = {{LutTagDepth, 3},   {LutTagHeight, 10}, {LutTagWidth0, 20},
+                                {LutTagWidth1, 20}, {LutTagWidth2, 20}, {TagListEnd, 0}};
+    image.InstallDefaultCfg(tags);
+    ByteSource source(env, stream);
+    return image.CreateFrameBuffer(&source, type);
+  }
+
+  TestEnviron env;
+  Image image{env};
+};
+
+TEST_F(Images, WriteChildrenAndTheChecksumInFrontOfTheScans) {
+  const Bytes specs = WholeBox("SPEC", SubBox("OCON", Hex("020000")));
+  Parse(*image.TablesOf(), FlatSteps(1) + specs);
+  Install(image, HuffmanProgressive, 3);
+  Image& residual = Install(*image.CreateResidualImage(), HuffmanResidualProgressive, 3);
+  Image& alpha = Install(*image.CreateAlphaChannel(), LSNearLossless, 1);
+
+  ByteSink sink(env);
+  image.WriteHeader(&sink);
+  std::vector<Image*> order;
+  do {
+    order.push_back(image.StartWriteFrame(&sink)->ImageOf());
+    const auto scan = static_cast<uint8_t>(0xA0 + order.size());
+    image.OutputStreamOf(&sink)->Put(scan);
+    if (Checksum* checksum = image.ChecksumOf()) checksum->Update(scan);
+  } while (image.NextFrame());
+  image.WriteTrailer(&sink);
+
+  EXPECT_EQ(order, (std::vector{&alpha, &residual, &image}));
+  EXPECT_EQ(sink.Written(), Hex("FFD8") + FlatSteps(1) + specs +
+                                WholeBox("ALFA", Hex("FFD8 A1 FFD9")) +
+                                WholeBox("RESI", Hex("FFD8 A2 FFD9")) +
+                                WholeBox("LCHK", Hex("0000A3A3")) + Hex("A3 FFD9"));
+}
+
+TEST_F(Images, ParsedAlphaChannelTakesTheGeometryOfItsMaster) {
+  Parse(*image.TablesOf(), WholeBox("ALFA", Hex("FFD8 FFD9")));
+  SetUpDecoding(LSNearLossless);
+  ByteSource source(env, Hex("1234 FFD9"));
+  ASSERT_TRUE(image.ParseTrailer(&source));
+  EXPECT_EQ(env.warnings, std::vector<std::string>{
+                              "expecting a marker or marker segment - stream is out of sync"});
+  const Frame& alpha = *image.StartParseFrame(&source);
+  EXPECT_EQ(std::tuple(alpha.DepthOf(), alpha.MaxLutWidthOf(), alpha.HeightOf()),
+            std::tuple(1, 20u, 10u));
+  EXPECT_FALSE(image.ParseTrailer(&source));
+  EXPECT_EQ(source.Rest(), Bytes());
+}
+
+TEST_F(Images, ChildWithoutItsStartMarkerIsRefused) {
+  Parse(*image.TablesOf(), WholeBox("RESI", Hex("FFD9")));
+  SetUpDecoding(HuffmanSequential);
+  ByteSource source(env, Hex("FFD9"));
+  EXPECT_TRUE(Raises(ErrorMalformedStream, "Residual codestream is invalid, SOI marker missing.",
+                     [&] { image.ParseTrailer(&source); }));
+}
+
+TEST_F(Images, HierarchyStartsWithANonDifferentialFrame) {
+  EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { SetUpDecoding(HuffmanDiffLossless); }));
+  EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { SetUpDecoding(HierarchicalDHP, Hex("FFC7")); }));
+  Frame* first = SetUpDecoding(HierarchicalDHP, Hex("FFC3"));
+  EXPECT_EQ(first->ScanTypeOf(), HuffmanLossless);
+  const Frame* second = SetUpDecoding(HuffmanDiffLossless);
+  EXPECT_EQ(first->NextOf(), second);
+  EXPECT_EQ(second->MaxLutWidthOf(), 20u);
+}
+
+TEST_F(Images, RefuseSettingsThatTheirProcessLacks) {
+  const std::tuple<ScanType, uint8_t, uint8_t, uint8_t, const char*> cases[] = {
+      {LSNearLossless, 1, 8, 1, "JPEG-LS does not support hierarchical coding"},
+      {HuffmanDiffLossless, 1, 8, 0, "initial frame type must be non-differential"},
+      {LSNearLossless, 5, 8, 0, "image depth must be between 1 and 4"},
+      {HuffmanBaseline, 1, 12, 0, "image precision for baseline scan must be 8"},
+      {LSNearLossless, 1, 17, 0, "image precision in lossless mode must be between 2 and 16"},
+      {HuffmanSequential, 1, 8, 0,
+       "sorry, the coding mode in the codestream is currently not supported"}};
+  for (const auto& [type, depth, precision, levels, reason] : cases) {
+    Image fresh(env);
+    try {
+      Install(fresh, type, depth, precision, levels);
+      ADD_FAILURE() << reason;
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.ReasonOf(), reason);
+    }
+  }
+  EXPECT_TRUE(Raises(ErrorNotDefined, "no image created or loaded", [&] { image.HeightOf(); }));
+  Install(image, LSNearLossless, 4);
+  EXPECT_TRUE(Raises(ErrorAlreadyDefined, [&] { Install(image, LSNearLossless, 1); }));
+}
+
+TEST_F(Images, RequestsOnlyEverNarrow) {
+  Install(image, LSNearLossless, 3);
+  const RectangleRequest whole = RequestOf(image);
+  const RectangleRequest part = RequestOf(image, {{RegionTagMinX, 10},
+                                                  {RegionTagMinX, 5},
+                                                  {RegionTagMaxY, 200},
+                                                  {RegionTagMinComponent, 1},
+                                                  {RegionTagUpsample, 0}});
+  EXPECT_EQ(part.RectangleOf(), (RectAngle<int32_t>{10, 0, 19, 9}));
+  EXPECT_FALSE(part.wantsColorTransform());
+  EXPECT_TRUE(whole.Contains(&part));
+  EXPECT_FALSE(part.Contains(&whole));
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, "the requested rectangle is empty", [&] {
+    RequestOf(image, Within({15, 0, 14, 9}));
+  }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { RequestOf(image, {{RegionTagMinX, -1}}); }));
+
+  OwnedList<RectangleRequest> queue;
+  for (const auto& [priority, x] : {std::pair<int8_t, int>{5, 0}, {1, 1}, {5, 2}, {3, 1}}) {
+    auto* request = new (env) RectangleRequest(RequestOf(image, Within({x, 0, x, 0})));
+    request->SetPriority(priority);
+    request->Enqueue(queue.Head());
+  }
+  std::vector<int> order;
+  for (const RectangleRequest& request : queue) order.push_back(request.RectangleOf().min_x);
+  EXPECT_EQ(order, (std::vector{0, 2, 1}));
+}
+
+}  // namespace
+}  // namespace vorkel::test

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "support/packer.hpp"
+#include "support/printed.hpp"
+#include "support/segments.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/codestream/image.hpp"
+#include "vorkel/codestream/jpeglsscan.hpp"
+#include "vorkel/control/linebitmaprequester.hpp"
+#include "vorkel/marker/frame.hpp"
+#include "vorkel/marker/scan.hpp"
+
+namespace vorkel::test {
+namespace {
+
+// A frame of one channel and one plane, with a plane buffer that the test can see.
+struct ScanCoder : testing::Test {
+  void UseOwnPlane() {
+    frame->SettingChannelWidth(true);
+    plane.emplace(frame);
+    plane->PrepareForDecoding();
+    frame->SetPlaneBuffer(&*plane, &*plane);
+  }
+
+  void StartDecoding(int width, int height, uint8_t near, const std::vector<Bytes>& sub_streams) {
+    const JPG_TagItem tags[] = {{LutTagDepth, 1},
+                                {LutTagWidth0, width},
+                                {LutTagHeight, height},
+                                {LutTagPlaneNumber, 1},
+                                {LutTagParal, static_cast<int>(sub_streams.size())},
+                                {TagListEnd, 0}};
+    image.InstallDefaultCfg(tags);
+    ByteSource header(env, {near});
+    frame = image.StartParseFrame(&header);
+    UseOwnPlane();
+    ASSERT_EQ(frame->StartParseScan(&header, nullptr), nullptr);
+    scan = frame->StartParseScan(&header, nullptr);
+    ByteStream* streams[kMaxSubStreams] = {};
+    for (size_t m = 0; m < sub_streams.size(); ++m)
+      streams[m] = &sources.emplace_back(env, sub_streams[m]);
+    frame->SetBACParalNum(0);
+    frame->SetDecBACStream(streams, nullptr);
+  }
+
+  void StartEncoding(uint32_t width, uint32_t height, int near) {
+    const JPG_TagItem tags[] = {{LutTagPlaneNumber, 1}, {LutTagNear0, near}, {TagListEnd, 0}};
+    image.InstallDefaultParameters(&width, height, 1, 8, LSNearLossless, 0, false, false, nullptr,
+                                   nullptr, 0, tags);
+    frame = image.StartWriteFrame(&sink);
+    UseOwnPlane();
+    frame->SetNear(0);
+    scan = frame->StartWriteScan(&sink, nullptr);
+    ByteStream* streams[kMaxSubStreams] = {&sink, &sink, &sink};
+    frame->SetEncBACStream(streams, nullptr, 3);
+  }
+
+  // A coder of the test's own for the scan.
+  SingleComponentLSScan& Coder(uint8_t near) {
+    const uint8_t no_mapping[4] = {};
+    coder.emplace(frame, scan, near, no_mapping, 0, 1);
+    coder->StartParseScan(nullptr, nullptr, &*plane);
+    return *coder;
+  }
+
+  Bytes Samples() {
+    Bytes samples;
+    for (const Line& line : Chain(plane->LinesOf(0).Head())) {
+      for (uint32_t x = 0; x < frame->WidthOf(); ++x)
+        samples.push_back(static_cast<uint8_t>(line.data[x] >> 4));
+    }
+    return samples;
+  }
+
+  TestEnviron env;
+  Image image{env};
+  std::optional<LineBitmapRequester> plane;
+  std::optional<SingleComponentLSScan> coder;
+  std::deque<ByteSource> sources;
+  ByteSink sink{env};
+  Frame* frame = nullptr;
+  Scan* scan = nullptr;
+};
+
+TEST_F(ScanCoder, DryRunReconstructsWhatADecoderGets) {
+  Bytes samples = MakeTables({{101}, 7}, 100)[0];
+  StartEncoding(101, 7, 3);
+  for (const uint8_t* row = samples.data(); scan->StartMCURow(); row += 101) {
+    std::transform(row, row + 101, plane->CurrentLineOf(0)->data,
+                   [](int sample) { return sample << 4; });
+    EXPECT_FALSE(scan->WriteMCU());
+  }
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { scan->WriteMCU(); }));
+  frame->EndWriteScan();
+  PackPlane(samples, 101, 3, 3, 8);
+  EXPECT_EQ(Samples(), samples);
+}
+
+// Without a height the coder looks for a marker in front of every sample.
+TEST_F(ScanCoder, DecodesSampleBySampleUntilTheHeightIsAnnounced) {
+  Bytes samples = MakeTables({{23}, 6}, 40)[0];
+  StartDecoding(23, 0, 1, PackPlane(samples, 23, 2, 1, 8));
+  for (int y = 0; y < 6; ++y) {
+    ASSERT_TRUE(scan->StartMCURow());
+    scan->ParseMCU();
+  }
+  EXPECT_EQ(Samples(), samples);
+
+  ByteSource marker(env, Hex("0000 FF FFDC 0004 0006")), other(env, Hex("0000"));
+  ByteStream* streams[kMaxSubStreams] = {&marker, &other};
+  frame->SetDecBACStream(streams, nullptr);
+  ASSERT_TRUE(scan->StartMCURow());
+  scan->ParseMCU();
+  EXPECT_FALSE(scan->StartMCURow());
+  EXPECT_EQ(image.HeightOf(), 6u);
+}
+
+TEST_F(ScanCoder, ArithmeticGivesTheWorkedFigures) {
+  StartDecoding(8, 8, 1, {Bytes(4)});
+  JPEGLSScan& ls = Coder(1);
+  EXPECT_EQ((std::array{ls.Reconstruct(false, 250, 3), ls.Reconstruct(true, 1, 2)}),
+            (std::array{1, 253}));
+  EXPECT_EQ((std::array{ls.QuantizePredictionError(5), ls.QuantizePredictionError(-5),
+                        ls.QuantizePredictionError(200)}),
+            (std::array{2, -2, -19}));
+  for (int update = 0; update <= 12; ++update) {
+    EXPECT_EQ(ls.GolombParameter(0), update < 12 ? 1 : 6) << update;
+    ls.UpdateState(0, 100);
+  }
+  for (int update = 0; update < 12; ++update) ls.UpdateState(0, INT32_MAX / 16);
+  EXPECT_EQ(ls.GolombParameter(0), 0);
+  EXPECT_EQ(env.warnings.size(), 1u);
+}
+
+TEST_F(ScanCoder, RefusesWhatIsBeyondItsTables) {
+  StartDecoding(8, 8, 0, {Bytes(4)});
+  JPEGLSScan& ls = Coder(0);
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { ls.SetBACParalNum(0); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { ls.SetBACParalNum(6); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { ls.GolombParameter(407); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { frame->setPlaneNum(0); }));
+  EXPECT_TRUE(Raises(ErrorNotDefined, [&] { ls.ParseMCU(); })) << "it has no streams";
+  EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] { frame->StartMeasureScan(); }));
+}
+
+TEST_F(ScanCoder, RestartMarkersAreWrittenAndResynchronise) {
+  Parse(*image.TablesOf(), Segment(0xFFDD, Hex("0002")));
+  StartDecoding(8, 8, 0, {Bytes(4)});
+  JPEGLSScan& ls = Coder(0);
+  ByteSource stream(env, Hex("FF FFD0  1234 FFD0 FFD2"));  // RST1 is lost
+  std::string read;
+  for (int unit = 0; unit < 8; ++unit) read += ls.BeginReadMCU(&stream) ? 'y' : 'n';
+  EXPECT_EQ(read, "yyyynnyy");
+  EXPECT_EQ(env.warnings.size(), 1u);
+  EXPECT_TRUE(Raises(ErrorStreamTruncated, [&] { ls.BeginReadMCU(&stream); }));
+
+  ls.StartWriteScan(&sink, nullptr, &*plane);
+  ByteStream* streams[kMaxSubStreams] = {&sink};
+  ls.SetEncBACStream(streams, nullptr, 1);
+  for (int unit = 0; unit < 5; ++unit) ls.BeginWriteMCU(&sink);
+  EXPECT_EQ(sink.Written(), Hex("FE80 FFD0 FE80 FFD1"));
+}
+
+TEST_F(ScanCoder, RowsAreHeldToTheByteBudget) {
+  StartEncoding(8, 6, 0);
+  image.setPlaneNum(5);  // a length table of 16 bytes
+  const auto test = [&](int row, int bytes) {
+    image.setLineByteSize(row, 0, bytes);
+    return PrintedBy([&] { image.TestLineByte(row, 0); }).err;
+  };
+  EXPECT_EQ(test(0, 10) + test(1, 20) + test(2, 30), "");
+  EXPECT_EQ(test(3, 48), "");
+  EXPECT_EQ(test(3, 49),
+            "Over 4-Line compression ratio, line: 3, MaxLineByte: 200, LineBytes: 208 \n");
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { image.setLineByteSize(0, 0, 4081); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { image.setLineByteSize(6, 0, 1); }));
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { image.setLineByteSize(0, 5, 1); }));
+}
+
+}  // namespace
+}  // namespace vorkel::test

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "support/segments.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/boxes/checksumbox.hpp"
+#include "vorkel/boxes/databox.hpp"
+#include "vorkel/boxes/mergingspecbox.hpp"
+#include "vorkel/marker/thresholds.hpp"
+
+namespace vorkel::test {
+namespace {
+
+Bytes Curve(const char* head) { return Hex(head) + Floats({0, 1, 0, 0}); }
+Bytes Matrix(const char* head) {
+  return Hex(head) + Hex("2000 0000 FFFF 0000 2000 0000 0000 0000 2000");
+}
+
+// In the order in which they are written.
+std::vector<Bytes> EverySegment() {
+  return {Segment(0xFFE1, Text("Exif") + Hex("0000 49492A00 08000000 0000 00000000")),
+          Segment(0xFFE0, Text("JFIF") + Hex("00 0102 01 0048 0060 0000")),
+          FlatSteps(3),
+          Segment(0xFFDD, Hex("011170")),
+          Segment(0xFFF8, Hex("01 00FE 0003 0007 0015 0040")),
+          Segment(0xFFF8, Hex("0D 00FF 03 010002 9F 0001 0002 00 0003 0000 00 0001 0000"))};
+}
+
+std::vector<Bytes> EveryBox() {
+  return {WholeBox("ftyp", Text("jpxt") + Hex("00000000") + Text("lsfp")),
+          WholeBox("LCHK", Hex("00001234")),
+          WholeBox("TONE", Hex("10") + Bytes(512, 0)),
+          WholeBox("TONE", Hex("19") + Bytes(1024, 1)),
+          WholeBox("FTON", Hex("20") + Bytes(1024, 0x3F)),
+          WholeBox("CURV", Curve("35 10")),
+          WholeBox("MTRX", Matrix("5D")),
+          WholeBox("SPEC", SubBox("OCON", Hex("4F 1230"))),
+          WholeBox("SPEC", SubBox("RSPC", Hex("24"))),
+          WholeBox("SPEC", SubBox("RDCT", Hex("31"))),
+          WholeBox("SPEC", SubBox("LTRF", Hex("50"))),
+          WholeBox("SPEC", SubBox("QPTS", Hex("1234"))),
+          WholeBox("SPEC", SubBox("FTRX", Hex("60") + Floats({1, 0, 0, 0, -2, 0, 0, 0, 0.5}))),
+          WholeBox("ASPC", SubBox("AMUL", Hex("2000 000A 0014 001E 0000")))};
+}
+
+Bytes Joined(const std::vector<Bytes>& pieces) {
+  Bytes joined;
+  for (const Bytes& piece : pieces) joined = joined + piece;
+  return joined;
+}
+
+TEST(Tables, WriteBackWhatTheyRead) {
+  std::vector<Bytes> streams = EveryBox();
+  streams.push_back(Joined(EverySegment()));
+  for (const Bytes& stream : streams) {
+    TestEnviron env;
+    Tables tables(env);
+    Parse(tables,
+          Segment(0xFFFE, Text("comment")) + Hex("FF") + stream + WholeBox("what", Hex("00")));
+    EXPECT_EQ(Written(tables), stream);
+    EXPECT_EQ(env.warnings.size(), 0u);
+  }
+}
+
+TEST(Tables, AnswerFromTheirSegmentsAndBoxes) {
+  TestEnviron env;
+  Tables tables(env);
+  EXPECT_EQ(tables.LTrafoTypeOf(3), DecorrelationType::YCbCr);
+  EXPECT_TRUE(
+      Raises(ErrorNotDefined, [&] { tables.FindDCHuffmanTable(0, HuffmanBaseline, 8, 8, 0); }));
+  Parse(tables, Joined(EverySegment()));
+  EXPECT_EQ(tables.RestartIntervalOf(), 70000u);
+  EXPECT_EQ(tables.ThresholdsOf()->MaxValOf(), 254);
+  EXPECT_EQ(std::pair(tables.LTrafoTypeOf(3), tables.FractionalColorBitsOf(3, false)),
+            std::pair(DecorrelationType::JPEGLS, uint8_t{0}));
+
+  Parse(tables, WholeBox("SPEC", SubBox("RSPC", Hex("24")) + SubBox("RTRF", Hex("40"))) +
+                    WholeBox("RFIN", Hex("AB"), 7));
+  Tables& residual = *tables.CreateResidualTables();
+  EXPECT_EQ((Bytes{tables.HiddenDCTBitsOf(), residual.HiddenDCTBitsOf(),
+                   tables.FractionalRBitsOf(3, true)}),
+            (Bytes{2, 4, 1}));
+  EXPECT_EQ(residual.RefinementDataOf(7)->DecoderBufferOf()->Get(), 0xAB);
+  EXPECT_EQ(tables.RefinementDataOf(7), nullptr);
+}
+
+TEST(Tables, ReassembleInterleavedBoxesInAnyOrder) {
+  TestEnviron env;
+  Tables tables(env);
+  Parse(tables, BoxPiece("FINE", 1, 3, 4, Hex("03")) + BoxPiece("FINE", 2, 2, 2, Hex("BB")) +
+                    BoxPiece("LCHK", 1, 2, 4, Hex("1234")) +
+                    BoxPiece("FINE", 1, 1, 4, Hex("0001")) + BoxPiece("FINE", 2, 1, 2, Hex("AA")));
+  EXPECT_EQ(tables.ChecksumOf(), nullptr);
+  Parse(tables, BoxPiece("LCHK", 1, 1, 4, Hex("0000")) + BoxPiece("FINE", 1, 2, 4, Hex("02")));
+  EXPECT_EQ(tables.ChecksumOf()->ValueOf(), 0x1234u);
+  EXPECT_EQ(Drain(*tables.RefinementDataOf(1)->DecoderBufferOf()), Hex("00010203"));
+  EXPECT_EQ(Drain(*tables.RefinementDataOf(2)->DecoderBufferOf()), Hex("AABB"));
+}
+
+TEST(Tables, SplitALongBoxOverSegments) {
+  TestEnviron env;
+  Tables tables(env);
+  DataBox* box = tables.AppendRefinementData();
+  box->EncoderBufferOf()->Write(Bytes(100000, 7).data(), 100000);
+  ByteSink sink(env);
+  box->Flush(&sink, 5);
+  EXPECT_EQ(sink.Written(), BoxPiece("FINE", 5, 1, 100000, Bytes(65517, 7)) +
+                                BoxPiece("FINE", 5, 2, 100000, Bytes(34483, 7)));
+}
+
+TEST(Tables, HideBoxesThatAreIncompleteOrMalformed) {
+  TestEnviron env;
+  Tables tables(env);
+  Parse(tables,
+        BoxPiece("TONE", 1, 1, 0x80000000, Hex("00")) + BoxPiece("MTRX", 1, 1, 19, Hex("5D")));
+  EXPECT_LT(env.largest, 1000u) << "a declared length must allocate nothing";
+  EXPECT_TRUE(
+      Raises(ErrorMalformedStream, [&] { Parse(tables, WholeBox("CURV", Curve("03 00"))); }));
+  EXPECT_EQ(tables.FindToneMapping(0), nullptr);
+  EXPECT_EQ(tables.FindMatrix(DecorrelationType::FreeForm), nullptr);
+  EXPECT_EQ(Written(tables), Bytes());
+}
+
+TEST(Tables, SayWhatIsMalformed) {
+  const auto spec = [](const Bytes& content) { return WholeBox("SPEC", content); };
+  const std::pair<Bytes, const char*> cases[] = {
+      {Segment(0xFFDB, Hex("10") + Bytes(127)), "DQT marker contains insufficient data"},
+      {Segment(0xFFDB, Bytes(66)), "DQT marker size corrupt"},
+      {Segment(0xFFC4, Hex("04") + Bytes(16)),
+       "invalid Huffman table destination, must be between 0 and 3"},
+      {Segment(0xFFCC, Hex("0001")),
+       "upper DC conditioning parameter must be larger or equal to the lower one"},
+      {Segment(0xFFCC, Hex("1040")), "AC conditoning parameter must be between 1 and 63"},
+      {Segment(0xFFE1, Text("Exif") + Bytes(14)), "malformed EXIF marker"},
+      {Segment(0xFFEE, Text("Adobe") + Hex("0065 0000 0000 01")),
+       "Adobe marker version unrecognized"},
+      {Segment(0xFFE0, {}), "marker size out of range"},
+      {Segment(0xFFF8, Hex("01") + Bytes(9)), "LSE marker length is invalid"},
+      {EverySegment()[5] + EverySegment()[5],
+       "found duplicate JPEG LS color transformation specification"},
+      {Segment(0xFFDF, Hex("20")),
+       "invalid EXP marker, horizontal and vertical expansion may be at most one"},
+      {WholeBox("LCHK", {}),
+       "JPEG stream is malformed, APP11 extended box marker size is too short."},
+      {BoxPiece("RESI", 1, 1, 4, {0}) + BoxPiece("RESI", 1, 2, 5, {0}),
+       "JPEG stream is malformed, box size is not consistent across APP11 markers"},
+      {WholeBox("RESI", {0}) + WholeBox("RESI", {0}, 2),
+       "Found a duplicate Residual Data Box, there must be at most one."},
+      {WholeBox("ftyp", Text("jpx ") + Bytes(4)),
+       "Malformed JPEG stream - file is not compatible to JPEG XT and cannot be read by this "
+       "software"},
+      {WholeBox("TONE", Bytes(512)),
+       "Malformed JPEG stream, number of table entries in the inverse tone mapping box is invalid"},
+      {WholeBox("MTRX", Matrix("5D")) + WholeBox("MTRX", Matrix("5D"), 2),
+       "Malformed JPEG stream - found a doubly used table destination for a matrix box"},
+      {spec(Bytes(7)), "found incomplete box header within a superbox"},
+      {spec(Bytes(8)), "found a box size of zero within a superbox"},
+      {spec(SubBox("LTRF", {0x10}) + SubBox("LTRF", {0x10})),
+       "Malformed JPEG stream - found a double base transformation box"},
+      {spec(SubBox("CURV", Curve("12 00")) + SubBox("CURV", Curve("15 00"))),
+       "Malformed JPEG stream - found an double parametric curve box for the same index"},
+      {spec(SubBox("OCON", Hex("910000"))),
+       "Malformed JPEG stream, bit depths cannot be larger than 16"},
+      {spec(SubBox("LDCT", {0x21})),
+       "Malformed JPEG stream - cannot enable noise shaping without bypassing the DCT"}};
+  for (const auto& [stream, reason] : cases) {
+    TestEnviron env;
+    Tables tables(env);
+    EXPECT_TRUE(
+        Raises(ErrorMalformedStream, reason, [&, &bytes = stream] { Parse(tables, bytes); }));
+    Parse(tables, FlatSteps(1));
+    Written(tables);
+  }
+}
+
+TEST(Tables, NoTruncationPassesUnnoticed) {
+  std::vector<Bytes> pieces = EverySegment();
+  std::ranges::copy(EveryBox(), std::back_inserter(pieces));
+  pieces.push_back(Segment(0xFFC4, Hex("00 0002") + Bytes(14) + Hex("0102")));
+  pieces.push_back(Segment(0xFFCC, Hex("0010 1005")));
+  pieces.push_back(Segment(0xFFEE, Text("Adobe") + Hex("0064 0000 0000 01")));
+  for (const Bytes& piece : pieces) {
+    for (size_t size = 4; size < piece.size(); ++size) {
+      TestEnviron env;
+      Tables tables(env);
+      ByteSource source(env, Bytes(piece.data(), piece.data() + size));
+      const bool parsed = ExceptionStack(env).Run(
+          [&] { tables.ParseTablesIncremental(&source, nullptr, true, true); });
+      EXPECT_TRUE(!parsed || !env.warnings.empty()) << size << " bytes of marker " << int{piece[1]};
+    }
+  }
+}
+
+TEST(Tables, SurviveTheFailureOfEachAllocation) {
+  const Bytes stream =
+      Joined(EverySegment()) + EveryBox()[0] + EveryBox()[2] + WholeBox("ARES", {0}) +
+      WholeBox("SPEC", SubBox("CURV", Curve("15 00")) + SubBox("MTRX", Matrix("5D")));
+  FailEachAllocation([&](Environ* env) {
+    Tables tables(env);
+    Parse(tables, stream);
+    tables.FindToneMapping(1)->InverseScaledTableOf(8, 8, 0, 0);
+    Written(tables);
+  });
+}
+
+}  // namespace
+}  // namespace vorkel::test

@@ -1,0 +1,170 @@
+#include "vorkel/interface/jpeg.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/files.hpp"
+#include "support/packer.hpp"
+#include "support/printed.hpp"
+#include "support/testenviron.hpp"
+#include "vorkel/frontend/reconstruct.hpp"
+
+namespace vorkel::test {
+namespace {
+
+// A file of two channels, two planes and three rows, and the tags that decode it.
+struct Codec : testing::Test {
+  ~Codec() override {
+    JPEG::Destruct(jpeg);
+    std::fclose(input);
+    ExpectNoTemporaryFile();
+  }
+
+  int Read(JPG_TagItem override = {TagNoOp, 0}) {
+    const JPG_TagItem list[] = {override, {TagLink, tags.data()}};
+    return jpeg->Read(list);
+  }
+  int32_t Error() const {
+    const char* reason = nullptr;
+    return jpeg->LastError(reason);
+  }
+  void Renew(JPG_TagItem* environment = nullptr) {
+    JPEG::Destruct(jpeg);
+    jpeg = JPEG::Construct(environment);
+  }
+  void ExpectTables() {
+    ASSERT_EQ(jpeg->DisplayDecLut(tags.data()), 1);
+    EXPECT_EQ(ReadFile(outputs[0]), packed.tables[0]);
+    EXPECT_EQ(ReadFile(outputs[1]), packed.tables[1]);
+  }
+  void ExpectNoTemporaryFile() const {
+    for (const std::string& name : dir.Names()) EXPECT_FALSE(name.ends_with(".dec")) << name;
+  }
+
+  const LutShape shape = {{12, 9}, 3, {3, 2}};
+  const PackedLut packed = Pack(shape, MakeTables(shape, 9));
+  ScratchDir dir;
+  std::string path = dir.Put("in", packed.file), outputs[2] = {dir / "0", dir / "1"};
+  std::FILE* input = std::fopen(path.c_str(), "rb");
+  JPG_Hook hook{FileHook, input};
+  std::vector<JPG_TagItem> tags = {{StreamTagHook, &hook},
+                                   {StreamTagHandle, input},
+                                   {LutTagBitstreamFile, path.c_str()},
+                                   {LutTagDepth, 2},
+                                   {LutTagPlaneNumber, 2},
+                                   {LutTagHeight, 3},
+                                   {LutTagWidth0, 12},
+                                   {LutTagWidth1, 9},
+                                   {LutTagOutputFile0, outputs[0].c_str()},
+                                   {LutTagOutputFile1, outputs[1].c_str()},
+                                   {TagListEnd, 0}};
+  Watcher watcher;
+  JPEG* jpeg = JPEG::Construct(watcher.tags());
+};
+
+TEST_F(Codec, DecodesOnceAndDisplaysOnlyAfterwards) {
+  EXPECT_EQ(jpeg->DisplayDecLut(tags.data()), 0);
+  EXPECT_EQ(Error(), ErrorNotDefined);
+  ASSERT_EQ(Read(), 1);
+  ExpectNoTemporaryFile();
+  EXPECT_EQ(jpeg->Read(nullptr), 1);
+  EXPECT_EQ(jpeg->DisplayDecLut(nullptr), 0);
+  EXPECT_EQ(Error(), ErrorInvalidRequest);
+  ExpectTables();
+}
+
+TEST_F(Codec, GoesOnFromEachKindOfStop) {
+  for (const auto& [flag, stops] : {std::pair{StopAfterHeader, 2},
+                                    {StopAfterScanStart, 4},
+                                    {StopAfterMCURow, 12},
+                                    {StopAfterMCU, 0}}) {
+    SCOPED_TRACE(flag);
+    Renew();
+    int reads = 0;
+    while (!jpeg->DisplayDecLut(tags.data()) && reads++ < 99)
+      ASSERT_EQ(Read({DecodeTagStopFlags, flag}), 1);
+    EXPECT_EQ(reads, stops + 1);
+    ExpectTables();
+  }
+  Renew();
+  Read({DecodeTagStopFlags, StopAfterMCURow});
+  EXPECT_GT(dir.Names().size(), 3u) << "the temporary files, which must go with the codec";
+}
+
+TEST_F(Codec, StaysFailed) {
+  const JPG_Hook failing(
+      +[](JPG_Hook*, JPG_TagItem* t) {
+        return t->GetTagData(IOTagAction) == IOActionQuery ? -7 : -1;
+      },
+      nullptr);
+  const JPG_Hook throwing(
+      +[](JPG_Hook*, JPG_TagItem*) -> int32_t { throw std::runtime_error("client"); }, nullptr);
+  const std::pair<JPG_TagItem, int32_t> cases[] = {
+      {{StreamTagHook, nullptr}, ErrorNotDefined},
+      {{StreamTagHandle, nullptr}, ErrorMissingArgument},
+      {{LutTagBitstreamFile, nullptr}, ErrorMissingArgument},
+      {{LutTagParal, 257}, ErrorOutOfRange},
+      {{LutTagHeight, 4}, ErrorStreamTruncated},
+      {{StreamTagHook, &failing}, -7},
+      {{StreamTagHook, &throwing}, ErrorInvalidRequest}};
+  for (const auto& [item, code] : cases) {
+    SCOPED_TRACE(code);
+    Renew(watcher.tags());
+    EXPECT_EQ(Read(item), 0);
+    ExpectNoTemporaryFile();
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(Error(), code);
+    EXPECT_EQ(jpeg->DisplayDecLut(tags.data()), 0);
+  }
+}
+
+TEST_F(Codec, SurvivesTheFailureOfEachAllocation) {
+  const size_t handles = OpenHandles();
+  for (size_t failing = 0;; ++failing) {
+    SCOPED_TRACE(failing);
+    Watcher starved;
+    starved.failing = failing;
+    Renew(starved.tags());
+    const bool done = jpeg && Read() && jpeg->DisplayDecLut(tags.data());
+    EXPECT_EQ(done, starved.allocations <= failing);
+    EXPECT_EQ(jpeg ? Error() : ErrorOutOfMemory, done ? 0 : ErrorOutOfMemory);
+    Renew();
+    ExpectNoTemporaryFile();
+    EXPECT_EQ(OpenHandles(), handles);
+    if (done) break;
+  }
+}
+
+TEST_F(Codec, StartsOverTwiceForEachPlane) {
+  EXPECT_EQ(jpeg->reTestNear(0), 0);
+  for (const int granted : {1, 1, 0}) {
+    ASSERT_EQ(Read({DecodeTagStopFlags, StopAfterMCURow}), 1);
+    PrintedBy([&] { EXPECT_EQ(jpeg->reTestNear(0), granted); });
+  }
+  ASSERT_EQ(Read(), 1);
+  ExpectTables();
+}
+
+TEST_F(Codec, WarnsOfDamageAndGoesOn) {
+  dir.Put("in", ReadFile(VORKEL_TEST_DATA "/damaged.lut"));
+  tags.insert(tags.begin(), {{LutTagDepth, 1}, {LutTagHeight, 24}, {LutTagWidth0, 160}});
+  EXPECT_EQ(Read(), 1);
+  EXPECT_EQ(watcher.warnings, std::vector<std::string>{"found invalid Golomb code"})
+      << "six more are repeats";
+}
+
+TEST(FileHook, TellsAReadErrorFromTheEnd) {
+  for (const auto& [path, expected] : {std::pair{"/dev/null", 0}, {"/", -1}}) {
+    std::FILE* file = std::fopen(path, "rb");
+    JPG_Hook hook(FileHook, file);
+    char byte = 0;
+    JPG_TagItem tags[] = {
+        {IOTagAction, IOActionRead}, {IOTagBuffer, &byte}, {IOTagSize, 1}, {TagListEnd, 0}};
+    EXPECT_EQ(hook.CallLong(tags), expected);
+    std::fclose(file);
+  }
+}
+
+}  // namespace
+}  // namespace vorkel::test
