@@ -59,7 +59,8 @@ constexpr std::array<ContextModel::State, 128> ContextModel::kStates = [] {
   std::array<State, 128> states{};
   for (uint8_t packed = 0; packed < states.size(); ++packed) {
     states[packed] = {std::to_array(TComCABACTables::sm_aucLPSTable[packed >> 1]), packed,
-                      static_cast<uint8_t>(packed & 1), m_aucNextStateMPS[packed], m_aucNextStateLPS[packed]};
+                      static_cast<uint8_t>(packed & 1), m_aucNextStateMPS[packed],
+                      m_aucNextStateLPS[packed]};
   }
   return states;
 }();

@@ -65,7 +65,8 @@ inline uint32_t JPEGLSScan::ParameterOf(const GolombStatistics& statistics) {
 }
 
 // The value of the Golomb code that starts with this prefix.
-inline int32_t JPEGLSScan::DecodeSuffix(TDecBinCABAC& engine, int32_t prefix, uint32_t k, int32_t limit) {
+inline int32_t JPEGLSScan::DecodeSuffix(TDecBinCABAC& engine, int32_t prefix, uint32_t k,
+                                        int32_t limit) {
   if (prefix < limit) [[likely]] {
     return static_cast<int32_t>(prefix << k | DecodeBypassBits(engine, k));
   }
@@ -110,7 +111,8 @@ int32_t JPEGLSScan::InverseErrorMapping(int32_t mapped, int32_t offset) {
       if (i == count) break;
     }
     const uint32_t k = ParameterOf(statistics);
-    const int32_t mapped = DecodeSuffix(engine, DecodeUnary(engine, source.contexts, quiet), k, limit);
+    const int32_t mapped =
+        DecodeSuffix(engine, DecodeUnary(engine, source.contexts, quiet), k, limit);
     const int32_t error = InverseErrorMapping(mapped, 0);
     statistics.Update(error, reset);
     errors[i * stride] = error;

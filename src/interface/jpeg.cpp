@@ -156,13 +156,10 @@ bool JPEG::StartScan() {
 
 void JPEG::EndScan() {
   frame_->EndParseScan();
-  if (plane_ == 0) {
-    frame_->CreateBuffer();
-  } else {
-    frame_->InterRecon();
-  }
+  if (plane_ > 0) frame_->InterRecon();
   frame_->CopyRec2Ref();
   frame_->SetPlanePel(plane_);
+  frame_->RecyclePlane();  // touching fresh memory costs as much as decoding into it
 
   const int channel = frame_->CurrentChannelOf();
   files_->RemoveScan(plane_, channel);

@@ -145,6 +145,15 @@ void Frame::SetPlanePel(int plane) {
                      [](int32_t sample, int32_t& place) { place = sample; });
 }
 
+void Frame::RecyclePlane() {
+  const uint8_t channel = CurrentChannelOf();
+  LineBuffer& lines = Rewind(current_plane_, *current_scan_);
+  lines.ResetToStartOfScan(nullptr);
+  LineList& done = lines.LinesOf(channel);
+  LineList& next = lines.LinesOf(static_cast<uint8_t>((channel + 1) % depth_));
+  if (done.LengthOf() == next.LengthOf()) std::swap(done.Head(), next.Head());
+}
+
 void Frame::GetPlanePel(int plane) {
   for (Scan& scan : Chain(current_scan_)) {
     ForEachInterleaved(scan, plane, [](int32_t& sample, int32_t place) { sample = place; });

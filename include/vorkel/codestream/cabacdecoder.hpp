@@ -118,8 +118,8 @@ class TDecBinCABAC {
   uint32_t DueBits(int bits) {
     bits_needed_ += bits;
     if (bits_needed_ < 0) [[likely]] {
- return 0;
-}
+      return 0;
+    }
     const uint32_t byte = static_cast<uint32_t>(source_->Get()) << bits_needed_;
     bits_needed_ -= 8;
     return byte;

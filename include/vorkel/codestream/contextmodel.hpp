@@ -51,7 +51,8 @@ class ContextModel {
   // Whether the model is as sure of a 1 as it can be, with no transition on its way.
   bool isSettledOnOne() const {
     constexpr uint8_t kSure = kLastState << 1 | 1;
-    return stages_[kLatest].packed == kSure && stages_[kDelayed].packed == kSure && stages_[kCurrent].packed == kSure;
+    return stages_[kLatest].packed == kSure && stages_[kDelayed].packed == kSure &&
+           stages_[kCurrent].packed == kSure;
   }
 
   void setTag(uint32_t cycle) { tag_ = cycle; }

@@ -138,6 +138,8 @@ class Frame : public JKeeper {
   void InterRecon();
   void CopyRec2Ref();
   void SetPlanePel(int plane);
+  // Hands the lines of the current plane on to the next channel, which then needs none of its own.
+  void RecyclePlane();
   // One file for each channel: a byte a sample, row by row.
   void writeLut(const char* const* paths);
 
