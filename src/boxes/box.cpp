@@ -39,8 +39,9 @@ MemoryStream* Box::OutputStreamOf() {
 }
 
 uint8_t Box::Checked(uint32_t value, uint32_t limit, const char* object) const {
-  if (value > limit)
+  if (value > limit) {
     Fail(ErrorOutOfRange, object, "the value is too large for its field in the box");
+  }
   return static_cast<uint8_t>(value);
 }
 
@@ -164,8 +165,9 @@ void Box::WriteBoxMarkers(Box*& list, ByteStream* stream) {
   MoveFileTypeToFront(list);
   for (Box& box : Chain(list)) {
     uint32_t instance = 1;
-    for (const Box* earlier = list; earlier != &box; earlier = earlier->next_)
+    for (const Box* earlier = list; earlier != &box; earlier = earlier->next_) {
       instance += earlier->type_ == box.type_;
+    }
     if (instance > UINT16_MAX) {
       FailIn(box.EnvironOf(), ErrorOutOfRange, "Box::WriteBoxMarkers",
              "Cannot create JPEG stream, too many boxes of the same type present");

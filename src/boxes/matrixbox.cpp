@@ -90,8 +90,9 @@ bool Eliminate(std::array<T, 9>& a, int c) {
   for (int i = 0; i < 3; ++i) {
     if (i == c) continue;
     const T factor = std::exchange(a[3 * i + c], T{0});
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
       a[3 * i + j] = Entries<T>::MinusProduct(a[3 * i + j], a[3 * c + j], factor);
+    }
   }
   return true;
 }
@@ -161,9 +162,10 @@ void TransformationBox<T>::InvertMatrix() {
   std::array<Place, 3> pivots{};
   for (Place& pivot : pivots) {
     const std::optional<Place> found = FindPivot(a, used);
-    if (!found)
+    if (!found) {
       Fail(ErrorInvalidRequest, kObject,
            "Invalid decorrelation matrix provided, the matrix is not invertible");
+    }
     pivot = *found;
     used[pivot.column] = true;
     for (int j = 0; j < 3; ++j) std::swap(a[3 * pivot.row + j], a[3 * pivot.column + j]);

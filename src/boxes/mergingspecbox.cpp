@@ -135,13 +135,15 @@ uint8_t MergingSpecBox::HiddenResidualBitsOf() const {
 }
 
 void MergingSpecBox::DefineHiddenBits(uint8_t bits) {
-  if (bits != HiddenBitsOf())
+  if (bits != HiddenBitsOf()) {
     Define(RefinementSpecBox::kType, &RefinementSpecBox::DefineBaseRefinementScans, bits);
+  }
 }
 
 void MergingSpecBox::DefineHiddenResidualBits(uint8_t bits) {
-  if (bits != HiddenResidualBitsOf())
+  if (bits != HiddenResidualBitsOf()) {
     Define(RefinementSpecBox::kType, &RefinementSpecBox::DefineResidualRefinementScans, bits);
+  }
 }
 
 uint8_t MergingSpecBox::ResidualBitsOf() const {
@@ -171,8 +173,9 @@ uint8_t MergingSpecBox::OutputConversionLookupOf(uint8_t component) const {
 }
 
 void MergingSpecBox::DefineResidualBits(uint8_t bits) {
-  if (bits != ResidualBitsOf())
+  if (bits != ResidualBitsOf()) {
     Define(OutputConversionBox::kType, &OutputConversionBox::DefineResidualBits, bits);
+  }
 }
 
 void MergingSpecBox::DefineLossless(bool lossless) {
@@ -248,8 +251,9 @@ AlphaBox::Method MergingSpecBox::AlphaModeOf(uint32_t& r, uint32_t& g, uint32_t&
 void MergingSpecBox::SetAlphaMode(AlphaBox::Method method, uint32_t r, uint32_t g, uint32_t b) {
   Define(AlphaBox::kType, &AlphaBox::SetCompositingMethod, method);
   uint8_t component = 0;
-  for (const uint32_t color : {r, g, b})
+  for (const uint32_t color : {r, g, b}) {
     Define(AlphaBox::kType, &AlphaBox::SetMatteColor, component++, color);
+  }
 }
 
 bool MergingSpecBox::isProfileA() const {

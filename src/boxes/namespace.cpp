@@ -73,9 +73,10 @@ uint8_t NameSpace::AllocateNonlinearityID() const {
 
 uint8_t NameSpace::AllocateMatrixID() const {
   const int id = FirstFreeIndex<MatrixBox>(lists_, MatrixBox::kFirstId);
-  if (id > kMaxIndex)
+  if (id > kMaxIndex) {
     Fail(ErrorOutOfRange, "NameSpace::AllocateMatrixID",
          "cannot create more than 11 linear transformations");
+  }
   return static_cast<uint8_t>(id);
 }
 

@@ -48,8 +48,9 @@ auto ParametricToneMappingBox::FindImpl(uint8_t in_bits, uint8_t out_bits, uint8
                                         uint8_t out_fract, uint32_t offset, uint8_t bits) const
     -> TableImpl* {
   for (TableImpl& tables : tables_) {
-    if (tables.key == TableImpl::Key{in_bits, out_bits, in_fract, out_fract, offset, bits})
+    if (tables.key == TableImpl::Key{in_bits, out_bits, in_fract, out_fract, offset, bits}) {
       return &tables;
+    }
   }
   return nullptr;
 }
@@ -57,8 +58,9 @@ auto ParametricToneMappingBox::FindImpl(uint8_t in_bits, uint8_t out_bits, uint8
 auto ParametricToneMappingBox::ProvideImpl(const TableImpl::Key& key) -> TableImpl& {
   TableImpl* tables =
       FindImpl(key.in_bits, key.out_bits, key.in_fract, key.out_fract, key.offset, key.bits);
-  if (!tables)
+  if (!tables) {
     tables = tables_.Head() = new (EnvironOf()) TableImpl(EnvironOf(), key, tables_.Head());
+  }
   return *tables;
 }
 

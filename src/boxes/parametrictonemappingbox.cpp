@@ -26,8 +26,9 @@ int ParameterCountOf(CurveType type) {
 
 bool ParametricToneMappingBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
   constexpr const char* kObject = "ParametricToneMappingBox::ParseBoxContent";
-  if (size != kPayloadSize)
+  if (size != kPayloadSize) {
     Fail(ErrorMalformedStream, kObject, "Malformed JPEG file, CURV box size is invalid");
+  }
   FieldReader in(stream, kSource, kObject);
   const auto [index, type] = in.SplitByte();
   if (ParameterCountOf(CurveType{type}) < 0) {
@@ -38,9 +39,10 @@ bool ParametricToneMappingBox::ParseBoxContent(ByteStream* stream, uint64_t size
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG file, the r parameter of the CURV box must be zero");
   }
-  if (e > 1)
+  if (e > 1) {
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG file, rounding parameter e must be zero or one");
+  }
   float p[4];
   for (float& parameter : p) parameter = IEEEDecode(in.Long());
   DefineTable(index, CurveType{type}, e, p[0], p[1], p[2], p[3]);

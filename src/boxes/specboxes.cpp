@@ -66,9 +66,10 @@ bool NonlinearTrafoBox::CreateBoxContent(MemoryStream* stream) {
 bool OutputConversionBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
   constexpr const char *kSource = "boxes/outputconversionbox",
                        *kObject = "OutputConversionBox::ParseBoxContent";
-  if (size != 3)
+  if (size != 3) {
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG stream, Output Conversion box size is invalid");
+  }
   FieldReader in(stream, kSource, kObject);
   const auto [bits, flags] = in.SplitByte();
   if (bits > kMaxResidualBits) {
@@ -102,15 +103,17 @@ void OutputConversionBox::DefineOutputConversionTable(uint8_t component, uint8_t
 
 bool DCTBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
   constexpr const char *kSource = "boxes/dctbox", *kObject = "DCTBox::ParseBoxContent";
-  if (size != 1)
+  if (size != 1) {
     Fail(ErrorMalformedStream, kObject, "Malformed JPEG stream - size of the DCT box is incorrect");
+  }
   const auto [number, shaping] = FieldReader(stream, kSource, kObject).SplitByte();
   const DCTType type{number};
   if (type != DCTType::Regular && type != DCTType::Lossless && type != DCTType::Bypass) {
     Fail(ErrorMalformedStream, kObject, "Malformed JPEG stream - invalid DCT specified");
   }
-  if (shaping > 1)
+  if (shaping > 1) {
     Fail(ErrorMalformedStream, kObject, "Malformed JPEG stream - invalid noise shaping specified");
+  }
   if (shaping && type != DCTType::Bypass) {
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG stream - cannot enable noise shaping without bypassing the DCT");
@@ -133,8 +136,9 @@ bool ColorTrafoBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
          "Malformed JPEG stream - size of the color transformation box is invalid");
   }
   const auto [index, reserved] = FieldReader(stream, kSource, kObject).SplitByte();
-  if (reserved != 0)
+  if (reserved != 0) {
     Fail(ErrorMalformedStream, kObject, "Malformed JPEG stream - the reserved field is not zero");
+  }
   index_ = index;
   return true;
 }

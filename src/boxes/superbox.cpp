@@ -19,8 +19,9 @@ bool SuperBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
     if (size < kHeader) Fail(ErrorMalformedStream, kParse, kIncompleteHeader);
     uint64_t length = in.Long();
     const uint32_t type = in.Long();
-    if (length == 0)
+    if (length == 0) {
       Fail(ErrorMalformedStream, kParse, "found a box size of zero within a superbox");
+    }
     const uint32_t header = length == kLongLength ? kLongHeader : kHeader;
     if (size < header) Fail(ErrorMalformedStream, kParse, kIncompleteHeader);
     if (length == kLongLength) length = in.Bytes(8);

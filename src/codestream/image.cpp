@@ -58,10 +58,12 @@ void Image::writeLut(const char* const* paths) { MainFrame("Image::writeLut").wr
 ScanType Image::FrameMarkerToScanType(int32_t marker) const {
   constexpr const char* kObject = "Image::FrameMarkerToScanType";
   if (const auto type = Marker::FrameTypeOf(marker)) return *type;
-  if (marker == Marker::kEoi)
+  if (marker == Marker::kEoi) {
     Fail(ErrorMalformedStream, kObject, "unexpected EOI, expected a frame header");
-  if (marker == EndOfStream)
+  }
+  if (marker == EndOfStream) {
     Fail(ErrorMalformedStream, kObject, "unexpected EOF while parsing the image");
+  }
   Fail(ErrorMalformedStream, kObject,
        "unexpected marker while parsing the image, decoder out of sync");
 }
@@ -239,8 +241,9 @@ Frame* Image::FindFirstWriteFrame() const {
 }
 
 Frame* Image::NextFrame() {
-  if (!current_)
+  if (!current_) {
     Fail(ErrorNotDefined, "Image::NextFrame", "no frame iteration has been started yet");
+  }
   if (current_->NextOf()) return current_ = current_->NextOf();
 
   const Image& image = *current_->ImageOf();

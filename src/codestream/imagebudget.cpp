@@ -21,8 +21,9 @@ constexpr int kRowsInGroup = 4;
 
 Image::RowBytes& Image::RowBytesOf(int line, const char* object) {
   row_bytes_.resize(HeightOf());
-  if (static_cast<size_t>(line) >= row_bytes_.size())
+  if (static_cast<size_t>(line) >= row_bytes_.size()) {
     Fail(ErrorOutOfRange, object, "there is no such row");
+  }
   return row_bytes_[line];
 }
 
@@ -59,8 +60,9 @@ bool Image::TestLineByte(int line, int) {
 
   int64_t length_table = 0;
   for (int plane = 0; plane < PlaneNumOf(); ++plane) {
-    for (int c = 0; c < std::min<int>(DepthOf(), kMaxChannels); ++c)
+    for (int c = 0; c < std::min<int>(DepthOf(), kMaxChannels); ++c) {
       length_table += getParalNumber(plane, c);
+    }
   }
   length_table = Padded(length_table);
 

@@ -21,8 +21,9 @@ RectangleRequest FirstComponentOnly(const RectangleRequest& request) {
 // Null if the alpha channel takes no part in the request.
 BitmapCtrl* Image::AlphaBufferFor(const RectangleRequest& request, const char* object) const {
   if (!alpha_ || !request.includesAlpha()) return nullptr;
-  if (!alpha_->buffer_)
+  if (!alpha_->buffer_) {
     Fail(ErrorNotDefined, object, "alpha channel not loaded, or not yet available");
+  }
   return alpha_->buffer_.get();
 }
 
@@ -47,8 +48,9 @@ void Image::ReconstructRegion(BitMapHook* hook, const RectangleRequest* request)
 
 void Image::EncodeRegion(BitMapHook* hook, const RectangleRequest* request) {
   constexpr const char* kObject = "Image::EncodeRegion";
-  if (!buffer_)
+  if (!buffer_) {
     Fail(ErrorNotDefined, kObject, "no image constructed into which data could be loaded");
+  }
   BitmapCtrl* alpha = AlphaBufferFor(*request, kObject);
   const RectangleRequest for_alpha = FirstComponentOnly(*request);
 

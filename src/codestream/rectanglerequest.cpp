@@ -15,11 +15,13 @@ void RectangleRequest::ParseTags(const JPG_TagItem* tags, const Image* image) {
              height = static_cast<int32_t>(image->HeightOf());
   wanted_ = {.rect = {0, 0, width - 1, height != 0 ? height - 1 : INT32_MAX},
              .last = static_cast<uint16_t>(image->DepthOf() - 1)};
-  for (const JPG_TagItem& item : TagList(tags))
+  for (const JPG_TagItem& item : TagList(tags)) {
     Apply(image->EnvironOf(), item.tag, item.payload.value);
+  }
   if (!wanted_.upsample) wanted_.color_transform = false;
-  if (wanted_.rect.IsEmpty())
+  if (wanted_.rect.IsEmpty()) {
     FailIn(image->EnvironOf(), ErrorInvalidRequest, kObject, "the requested rectangle is empty");
+  }
 }
 
 void RectangleRequest::Apply(Environ* env, uint32_t tag, int32_t value) {

@@ -105,8 +105,9 @@ ACTemplate* Tables::FindACConditioner(uint8_t index, ScanType type, uint8_t prec
 
 QuantizationTable* Tables::FindQuantizationTable(uint8_t index) const {
   constexpr const char* kObject = "Tables::FindQuantizationTable";
-  if (!quantization_)
+  if (!quantization_) {
     Fail(ErrorNotDefined, kObject, "DQT marker missing, no quantization table defined");
+  }
   QuantizationTable* table = quantization_->QuantizationTable(index);
   if (!table) Fail(ErrorNotDefined, kObject, "requested quantization matrix not defined");
   return table;
@@ -148,8 +149,9 @@ void Tables::ProvideDataBox() {
 }
 
 uint32_t Tables::RefinementTypeOf() const {
-  if (alpha_)
+  if (alpha_) {
     return residual_master_ ? DataBox::kAlphaResidualRefinement : DataBox::kAlphaRefinement;
+  }
   return residual_master_ ? DataBox::kResidualRefinement : DataBox::kRefinement;
 }
 

@@ -149,9 +149,10 @@ void Tables::ParseExtension(ByteStream* stream) {
       Fail(ErrorUnsupportedFeature, kParse,
            "JPEG LS size extensions are not implemented by this code, sorry");
     case LSColorTrafo::kId:
-      if (ls_color_trafo_)
+      if (ls_color_trafo_) {
         Fail(ErrorMalformedStream, kParse,
              "found duplicate JPEG LS color transformation specification");
+      }
       return Provide(ls_color_trafo_).ParseMarker(stream, length);
     default:
       Warning(ErrorUnsupportedFeature, kParse, "skipping over unknown JPEG LS extensions marker");
@@ -161,8 +162,9 @@ void Tables::ParseExtension(ByteStream* stream) {
 
 void Tables::ParseExpansion(ByteStream* stream, bool hierarchical) {
   if (expansion_) Fail(ErrorMalformedStream, kParse, "found a double EXP marker between frames");
-  if (stream->GetWord() != Marker::kExpLength)
+  if (stream->GetWord() != Marker::kExpLength) {
     Fail(ErrorMalformedStream, kParse, "EXP marker size is invalid, must be three");
+  }
   FieldReader in(stream, kSource, kParse, ErrorMalformedStream,
                  "unexpected EOF while parsing the EXP marker");
   const auto [horizontal, vertical] = in.SplitByte();
@@ -170,15 +172,17 @@ void Tables::ParseExpansion(ByteStream* stream, bool hierarchical) {
     Fail(ErrorMalformedStream, kParse,
          "invalid EXP marker, horizontal and vertical expansion may be at most one");
   }
-  if (!hierarchical)
+  if (!hierarchical) {
     Fail(ErrorMalformedStream, kParse, "found an EXP marker outside a hierarchical process");
+  }
   expansion_ = {horizontal != 0, vertical != 0};
 }
 
 void Tables::ParseBoxSegment(ByteStream* stream) {
   const auto length = static_cast<uint16_t>(ReadLength(stream));
-  if (length < Box::kSegmentHeader || stream->PeekWord() != Box::kIdentifier)
+  if (length < Box::kSegmentHeader || stream->PeekWord() != Box::kIdentifier) {
     return SkipRest(stream, length - 2, 0);
+  }
   stream->GetWord();
   if (this != main_) Fail(ErrorMalformedStream, kParse, "Found a box in the residual codestream.");
   if (Box* box = Box::ParseBoxMarker(this, boxes_.Head(), stream, length)) Acknowledge(box);
@@ -218,8 +222,10 @@ void Tables::Acknowledge(Box* box) {
       break;
     case InverseToneMappingBox::kType:
     case FloatToneMappingBox::kType:
-      if (image_names_.isUniqueNonlinearity(static_cast<ToneMapperBox*>(box)->TableDestinationOf()))
+      if (image_names_.isUniqueNonlinearity(
+              static_cast<ToneMapperBox*>(box)->TableDestinationOf())) {
         break;
+      }
       Fail(ErrorMalformedStream, kParse,
            "Malformed JPEG stream - found a doubly used table destination for a nonlinearity box");
     case LinearTransformationBox::kType:

@@ -46,8 +46,9 @@ DecorrelationType Tables::LTrafoTypeOf(uint8_t count) const {
   const DecorrelationType type =
       ResidualSpecsOf() ? ResidualSpecsOf()->LTransformationOf() : Undefined;
   if (type == Undefined) {
-    if (count != 3 || (adobe_ && adobe_->EnumeratedColorSpaceOf() == AdobeMarker::kUntransformed))
+    if (count != 3 || (adobe_ && adobe_->EnumeratedColorSpaceOf() == AdobeMarker::kUntransformed)) {
       return Identity;
+    }
     return ls_color_trafo_ ? JPEGLS : YCbCr;
   }
   if (count == 1) {
@@ -64,8 +65,9 @@ DecorrelationType Tables::LTrafoTypeOf(uint8_t count) const {
 DecorrelationType Tables::RTrafoTypeOf(uint8_t count) const {
   if (!ResidualSpecsOf()) return Zero;
   const DecorrelationType type = ResidualSpecsOf()->RTransformationOf();
-  if (type == Zero || type == JPEGLS)
+  if (type == Zero || type == JPEGLS) {
     Fail(ErrorMalformedStream, "Tables::RTrafoTypeOf", "Found an invalid residual transformation");
+  }
   if (type != Undefined) return type;
   return !UseResiduals() ? Zero : count == 1 ? Identity : YCbCr;
 }
@@ -79,8 +81,9 @@ DecorrelationType Tables::CTrafoTypeOf(uint8_t count) const {
     Fail(ErrorMalformedStream, kObject,
          "Color transformation box exists even though the number of components is one");
   }
-  if (type != Identity && type < FreeForm)
+  if (type != Identity && type < FreeForm) {
     Fail(ErrorMalformedStream, kObject, "Found an invalid color space conversion");
+  }
   return type;
 }
 
@@ -90,8 +93,9 @@ DecorrelationType Tables::OwnTrafoTypeOf(uint8_t count) const {
 
 uint8_t Tables::FractionalColorBitsOf(uint8_t count, bool) const {
   const DecorrelationType type = OwnTrafoTypeOf(count);
-  if (type == Zero || type == JPEGLS || (type == Identity && isResidualTable() && isLossless()))
+  if (type == Zero || type == JPEGLS || (type == Identity && isResidualTable() && isLossless())) {
     return 0;
+  }
   return type == RCT ? 1 : kColorBits;
 }
 

@@ -40,8 +40,9 @@ void Flatten(Frequencies& frequencies) {
   const auto symbols = std::span(frequencies).first<kLeaves - 1>();
   const auto least_above = [&](uint64_t bound) {
     uint64_t least = UINT64_MAX;
-    for (const uint64_t frequency : symbols)
+    for (const uint64_t frequency : symbols) {
       least = frequency > bound ? std::min(least, frequency) : least;
+    }
     return least;
   };
   const uint64_t rarest = least_above(0), next = least_above(rarest);

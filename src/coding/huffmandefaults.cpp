@@ -89,8 +89,9 @@ constexpr CodeSizes kAcChroma12 = Table({
 // The table for a DCT scan, or null.
 const CodeSizes* Choose(ScanType type, uint8_t precision, const CodeSizes& sequential,
                         const CodeSizes& progressive, const CodeSizes& twelve_bits) {
-  if (type != HuffmanBaseline && type != HuffmanSequential && type != HuffmanProgressive)
+  if (type != HuffmanBaseline && type != HuffmanSequential && type != HuffmanProgressive) {
     return nullptr;
+  }
   if (precision == 8) return type == HuffmanProgressive ? &progressive : &sequential;
   return precision == 12 ? &twelve_bits : nullptr;
 }

@@ -38,8 +38,9 @@ void HuffmanTemplate::WriteMarker(ByteStream* stream) const {
 
 uint32_t HuffmanTemplate::MarkerOverhead() const {
   const uint32_t size = kMaxCodeLength + CodeCountOf();
-  if (size > UINT16_MAX)
+  if (size > UINT16_MAX) {
     Fail(ErrorOutOfRange, "HuffmanTemplate::MarkerOverhead", "DHT huffman table too long");
+  }
   return size;
 }
 
@@ -63,8 +64,9 @@ void HuffmanTemplate::AdjustToStatistics() {
 }
 
 void HuffmanTemplate::BuildEncoder() {
-  if (!symbols_.empty())
+  if (!symbols_.empty()) {
     coder_ = MakeOwned<HuffmanCoder>(EnvironOf(), counts_.data(), symbols_.data());
+  }
 }
 
 void HuffmanTemplate::BuildDecoder() {

@@ -52,12 +52,14 @@ struct Variant {
   static std::unique_ptr<IntegerTrafo> MakeIfWanted(const Frame* frame, const Frame* residual,
                                                     uint8_t wanted, int l, int r) {
     if (l != ltrafo || r != rtrafo) return nullptr;
-    if (wanted == flags)
+    if (wanted == flags) {
       return Make<YCbCrTrafo<External, count, flags, ltrafo, rtrafo>>(frame, residual);
+    }
     if constexpr (sizeof(External) == 2 && count < 4) {
       constexpr uint8_t kConverting = flags | OutputConversionFlag;
-      if (wanted == kConverting)
+      if (wanted == kConverting) {
         return Make<YCbCrTrafo<External, count, kConverting, ltrafo, rtrafo>>(frame, residual);
+      }
     }
     return nullptr;
   }
@@ -122,10 +124,12 @@ ColorTrafo* ColorTransformerFactory::BuildColorTransformer(Frame* frame, Frame* 
   const uint8_t flags = FlagsFor(specs, residual, ltrafo);
   const int l = static_cast<int>(ltrafo), r = static_cast<int>(rtrafo);
 
-  if (specs && specs->isProfileA())
+  if (specs && specs->isProfileA()) {
     Fail(ErrorUnsupportedFeature, kObject, "Profile A support not available due to patented IPRs");
-  if (specs && specs->isProfileB())
+  }
+  if (specs && specs->isProfileB()) {
     Fail(ErrorUnsupportedFeature, kObject, "Profile B support not available due to patented IPRs");
+  }
   if (l == kJpegLs && flags == 0) {
     BuildLSTransformation(pixel_type, frame, residual, specs, flags, l, r);
   } else if (IntegerTrafo* trafo = BuildIntegerTransformation(pixel_type, frame, residual, specs,
@@ -184,10 +188,12 @@ IntegerTrafo* ColorTransformerFactory::BuildIntegerTransformation(uint8_t pixel_
                                                                   MergingSpecBox* specs,
                                                                   uint8_t flags, int ltrafo,
                                                                   int rtrafo) {
-  if (pixel_type == PixelTypeU8)
+  if (pixel_type == PixelTypeU8) {
     return BuildForDepth<uint8_t>(frame, residual, specs, flags, ltrafo, rtrafo);
-  if (pixel_type == PixelTypeU16)
+  }
+  if (pixel_type == PixelTypeU16) {
     return BuildForDepth<uint16_t>(frame, residual, specs, flags, ltrafo, rtrafo);
+  }
   return nullptr;
 }
 

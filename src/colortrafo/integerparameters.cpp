@@ -82,8 +82,9 @@ class ColorTransformerFactory::Installer : public JExtender {
       ToneMapperBox* box = Find(specs_->QTableIndexOf(i), 0, kResidualTable);
       forward[i] =
           Integer(box->ScaledTableOf(in_bits, out_bits_, fraction, fraction), kResidualTable);
-      if (encoding_ && !discards(box))
+      if (encoding_ && !discards(box)) {
         inverse[i] = box->InverseScaledTableOf(in_bits, out_bits_, fraction, fraction);
+      }
     }
     trafo_.DefineResidualDecodingTables(forward, EntriesFor(in_bits + fraction));
     trafo_.DefineResidualEncodingTables(inverse, EntriesFor(out_bits_ + fraction));
@@ -128,9 +129,10 @@ class ColorTransformerFactory::Installer : public JExtender {
   }
 
   void ResidualMatrices(DecorrelationType rtrafo) {
-    if (rtrafo == JPEGLS)
+    if (rtrafo == JPEGLS) {
       Fail(ErrorMalformedStream, kObject,
            "the residual transformation specified in the codestream is invalid");
+    }
     Matrices(rtrafo == RCT || rtrafo == Undefined ? DefaultType() : rtrafo, kResidualMatrix,
              &IntegerTrafo::DefineRTransformation, &IntegerTrafo::DefineFwdRTransformation);
   }
@@ -193,9 +195,10 @@ void ColorTransformerFactory::InstallIntegerParameters(
 ToneMapperBox* ColorTransformerFactory::FindToneMapping(uint8_t index, uint8_t rounding) {
   if (index != kNoTable) return tables_->FindToneMapping(index);
   Box*& slot = identities_[rounding != 0].Head();
-  if (!slot)
+  if (!slot) {
     (new (EnvironOf()) ParametricToneMappingBox(EnvironOf(), slot))
         ->DefineTable(0, CurveType::Identity, rounding != 0);
+  }
   return static_cast<ToneMapperBox*>(slot);
 }
 

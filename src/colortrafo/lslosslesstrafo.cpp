@@ -106,8 +106,9 @@ void LSLosslessTrafo<External, count>::YCbCr2RGB(const RectAngle<int32_t>& rect,
                                                  int32_t**) {
   constexpr const char* kObject = "LSLosslessTrafo::YCbCr2RGB";
   const Pixels<External, count> pixels(dest);
-  if (RangesOf().max > std::numeric_limits<External>::max())
+  if (RangesOf().max > std::numeric_limits<External>::max()) {
     Fail(ErrorOutOfRange, kObject, kDoesNotFit);
+  }
   if (!pixels.haveOneType()) {
     Fail(ErrorInvalidRequest, kObject,
          "pixel types of all components in a YCbCr to RGB conversion must be identical");
@@ -115,8 +116,9 @@ void LSLosslessTrafo<External, count>::YCbCr2RGB(const RectAngle<int32_t>& rect,
 
   ForEachPosition(rect, [&](Position at) {
     Values<count> values, samples;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
       values[i] = WrapSub(source[steps_[i].component][at.index], OffsetOf(steps_[i]));
+    }
     for (int i = 0; i < count; ++i) {
       values[i] = Wrap(WrapSub(values[i], CorrectionOf(i, values)));
       samples[steps_[i].component] = Clip(values[i], 0, RangesOf().max);

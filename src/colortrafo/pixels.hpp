@@ -81,8 +81,9 @@ class Pixels {
   void Store(const Values<count>& values, Position at) const {
     for (int k = count - 1; k >= 0; --k) {
       const auto sample = static_cast<Sample>(values[k]);
-      if (bitmaps_[k].base)
+      if (bitmaps_[k].base) {
         std::memcpy(bitmaps_[k].AddressOf(at.dx, at.dy), &sample, sizeof(sample));
+      }
     }
   }
 

@@ -49,8 +49,9 @@ void TrivialTrafo<Internal, External, count>::YCbCr2RGB(const RectAngle<int32_t>
                                                         int32_t** source, int32_t**) {
   const Pixels<BitsOf<External>, count> pixels(dest);
   const int32_t max = RangesOf().max;
-  if (max > std::numeric_limits<BitsOf<External>>::max())
+  if (max > std::numeric_limits<BitsOf<External>>::max()) {
     Fail(ErrorOutOfRange, "TrivialTrafo::YCbCr2RGB", kDoesNotFit);
+  }
   if (!pixels.haveOneType()) Fail(ErrorInvalidRequest, "TrivialTrafo::YCbCr2RGB", kMixedTypes);
   ForEachPosition(rect, [&](Position at) {
     Values<count> values = Gather<count>(source, at);

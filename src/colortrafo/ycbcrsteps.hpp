@@ -59,8 +59,9 @@ class YCbCrSteps {
     const int64_t doubled_max = 2 * int64_t{range_.omax} + 1;
     if constexpr (kClipping) {
       d = Look(encoding_.residual2, d, doubled_max);
-      if constexpr (rtrafo == kMatrix)
+      if constexpr (rtrafo == kMatrix) {
         d = OffsetChroma(Multiply(encoding_.r, d, kMatrixBits), range_.odc << kColorBits);
+      }
       return Look(encoding_.residual, d, WithFraction(range_.omax));
     } else if constexpr (rtrafo == kReversible) {
       return Look(encoding_.residual, ForwardReversible(Masked(d)), doubled_max);
@@ -77,8 +78,9 @@ class YCbCrSteps {
     }
     if constexpr (rtrafo == kReversible) r = InverseReversible(r);
     if constexpr (kClipping) r = Look(decoding_.residual2, r, WithFraction(range_.omax));
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; ++k) {
       prediction[k] = WrapAdd(prediction[k], WrapSub(r[k], range_.odc));
+    }
     return prediction;
   }
 

@@ -67,8 +67,9 @@ void YCbCrTrafo<External, count, flags, ltrafo, rtrafo>::RGB2Residual(
   if constexpr (rtrafo != 0 || count < 3) {
     const auto pixels = SourceOf<External, count>(EnvironOf(), source, "YCbCrTrafo::RGB2Residual");
     const YCbCrSteps<count, flags, ltrafo, rtrafo> steps(*this);
-    if constexpr (rtrafo != 0)
+    if constexpr (rtrafo != 0) {
       Prefill(rect, residual, count, RangesOf().rdc << (rtrafo == 2 ? kColorBits : 0));
+    }
     ForEachPosition(rect, [&](Position at) {
       const auto prediction = steps.template Predict<true>(Gather<count>(reconstructed, at));
       Scatter(steps.EncodeResidual(pixels.Load(at), prediction), residual, at);
@@ -82,8 +83,9 @@ template <typename External, int count, uint8_t flags, int ltrafo, int rtrafo>
 void YCbCrTrafo<External, count, flags, ltrafo, rtrafo>::YCbCr2RGB(
     const RectAngle<int32_t>& rect, const ImageBitMap* const* dest, int32_t** source,
     [[maybe_unused]] int32_t** residual) {
-  if (RangesOf().omax > std::numeric_limits<External>::max())
+  if (RangesOf().omax > std::numeric_limits<External>::max()) {
     Fail(ErrorOutOfRange, "YCbCrTrafo::YCbCr2RGB", kDoesNotFit);
+  }
   const Pixels<External, count> pixels(dest);
   const YCbCrSteps<count, flags, ltrafo, rtrafo> steps(*this);
   ForEachPosition(rect, [&](Position at) {

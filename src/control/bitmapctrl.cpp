@@ -37,8 +37,9 @@ void BitmapCtrl::SubsampledRegion(RectAngle<int32_t>& region,
                                   const RectangleRequest* request) const {
   constexpr const char* kObject = "BitmapCtrl::SubsampledRegion";
   if (request->wantsUpsampling()) return;
-  if (request->wantsColorTransform())
+  if (request->wantsColorTransform()) {
     Fail(ErrorInvalidRequest, kObject, "cannot color transform non-upsampled data");
+  }
   if (request->FirstComponentOf() != request->LastComponentOf()) {
     Fail(ErrorInvalidRequest, kObject,
          "if upsampling is disabled, components can only be reconstructed one by one");
@@ -62,8 +63,9 @@ void BitmapCtrl::RequestUserData(BitMapHook* hook, const RectAngle<int32_t>& reg
          "pixel types must be consistent across components");
   }
   has_ldr_ = !alpha && hook->providesLDRImage();
-  if (has_ldr_)
+  if (has_ldr_) {
     hook->RequestLDRData(region, &ldr_bitmaps_[component], frame_->ComponentOf(component));
+  }
 }
 
 void BitmapCtrl::ReleaseUserData(BitMapHook* hook, const RectAngle<int32_t>& region,

@@ -28,8 +28,9 @@ void BlockBitmapRequester::PrepareForEncoding() {
   open_loop_ = tables.isOpenLoop();
   optimize_ = tables.Optimization();
   for (uint8_t c = 0; c < depth_ && tables.isDeringingEnabled(); ++c) {
-    if (!deringers_[c])
+    if (!deringers_[c]) {
       deringers_[c] = MakeOwned<DeRinger>(EnvironOf(), frame_, RowsOf(c).transform.get());
+    }
   }
   BitmapRequester::PrepareForEncoding();
   PrepareResidual();
@@ -52,9 +53,10 @@ void BlockBitmapRequester::PrepareResidual() {
     if (!component.isSubsampled()) continue;
     subsampled_ = true;
     if (decoding) residual_resamplers_.ProvideUp(component, width_, height_, centered);
-    if (encoding)
+    if (encoding) {
       residual_resamplers_.ProvideDown(component, width_, height_,
                                        residual.TablesOf()->isDownsamplingInterpolated());
+    }
   }
   for (uint8_t c = 0; c < depth_ && encoding && subsampled_; ++c) {
     const Component& component = *frame_->ComponentOf(c);

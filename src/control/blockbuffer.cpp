@@ -39,9 +39,10 @@ void BlockBuffer::ResetToStartOfScan(Scan* scan) {
   for (uint8_t i = 0; i < (scan ? scan->ComponentsInScan() : count_); ++i) {
     Component* component = scan ? scan->ComponentOf(i) : owner_->ComponentOf(i);
     ComponentRows& rows = RowsOf(component->IndexOf());
-    if (!rows.transform)
+    if (!rows.transform) {
       rows.transform.reset(
           owner_->TablesOf()->BuildDCT(component, count_, owner_->HiddenPrecisionOf()));
+    }
     rows.row_start = rows.row_end = 0;
     rows.quantized.current = rows.residual.current = nullptr;
   }
@@ -103,9 +104,10 @@ int32_t* BlockBuffer::ProvideBlock(Rows& rows, const Frame* frame, uint8_t compo
 
 void BlockBuffer::DecodeBlock(uint8_t component, int32_t bx, int32_t by, int32_t* samples) {
   ComponentRows& rows = RowsOf(component);
-  if (rows.transform)
+  if (rows.transform) {
     return rows.transform->InverseTransformBlock(samples, FindBlock(rows.quantized, bx, by),
                                                  LevelOf());
+  }
   std::fill_n(samples, 64, 0);
 }
 

@@ -40,15 +40,17 @@ void BlockLineAdapter::DecodeStripe(uint8_t component) {
     DecodeBlock(component, static_cast<int32_t>(x / 8), static_cast<int32_t>(channel.read / 8),
                 block.data());
     const int32_t* row = block.data();
-    for (Line& line : Chain(channel.queue.Head()))
+    for (Line& line : Chain(channel.queue.Head())) {
       std::copy_n(std::exchange(row, row + 8), 8, line.data + x);
+    }
   }
 }
 
 void BlockLineAdapter::PushLine(Line*, uint8_t component) {
   Channel& channel = ChannelOf(component);
-  if (!RowsOf(component).transform || !channel.queue.Head())
+  if (!RowsOf(component).transform || !channel.queue.Head()) {
     Fail(ErrorNotDefined, "BlockLineAdapter::PushLine", kNotPrepared);
+  }
   const uint32_t lines = channel.pushed % 8 + 1;
   if (lines == 8 || channel.pushed + 1 == channel.height) EncodeStripe(component, lines);
   ++channel.pushed;
@@ -62,8 +64,9 @@ void BlockLineAdapter::EncodeStripe(uint8_t component, uint32_t lines) {
     Block block;
     const Line* line = channel.queue.Head();
     for (uint32_t y = 0; y < 8; ++y) {
-      for (uint32_t x = 0; x < 8; ++x)
+      for (uint32_t x = 0; x < 8; ++x) {
         block[8 * y + x] = line->data[std::min(left + x, channel.width - 1)];
+      }
       if (y + 1 < lines && line->next) line = line->next;
     }
     int32_t* coded =

@@ -11,8 +11,9 @@ namespace vorkel {
 constexpr char kSource[] = "control/hierarchicalbitmaprequester";
 
 LineAdapter& HierarchicalBitmapRequester::TopOf() const {
-  if (adapters_.empty())
+  if (adapters_.empty()) {
     Fail(ErrorNotDefined, "HierarchicalBitmapRequester::TopOf", "the hierarchy has no frame yet");
+  }
   return *adapters_.back();
 }
 
@@ -72,8 +73,9 @@ void HierarchicalBitmapRequester::CheckTop() const {
   const LineAdapter& top = TopOf();
   const uint32_t height = top.FrameOf()->HeightOf();
   bool fits = height == 0 || frame_->HeightOf() == 0 || height == frame_->HeightOf();
-  for (uint8_t c = 0; c < depth_; ++c)
+  for (uint8_t c = 0; c < depth_; ++c) {
     fits = fits && top.WidthOf(c) == CeilDiv(width_, frame_->ComponentOf(c)->SubXOf());
+  }
   if (!fits) {
     Fail(ErrorMalformedStream, "HierarchicalBitmapRequester::ReconstructRegion",
          "hierarchical frame hierarchy is damaged, largest frame does not match the image");

@@ -36,8 +36,9 @@ LineAdapter::Channel& LineAdapter::ChannelOf(uint8_t component) {
 }
 
 void LineAdapter::PostImageHeight(uint32_t height) {
-  for (uint8_t c = 0; c < ChannelCountOf(); ++c)
+  for (uint8_t c = 0; c < ChannelCountOf(); ++c) {
     channels_[c].height = CeilDiv(height, level_->ComponentOf(c)->SubYOf());
+  }
 }
 
 void LineAdapter::Drop(Line* line, uint8_t component) {

@@ -138,8 +138,9 @@ void LineMerger::PushLine(Line* line, uint8_t component) {
   if (!above) above = below;
 
   Line* filtered = AllocLine(component);
-  for (uint32_t x = 0; x < channel.width; ++x)
+  for (uint32_t x = 0; x < channel.width; ++x) {
     filtered->data[x] = LowPass(above->data[x], filter.even->data[x], below->data[x]);
+  }
   PushReduced(filtered, component);
   FreeLine(filtered, component);
 }

@@ -61,15 +61,17 @@ auto ResidualBlockHelper::MakeQuantizer(uint8_t component) const -> Quantizer {
   if (!specs) return {};
   const int fraction =
       residual_->TablesOf()->FractionalColorBitsOf(base_->DepthOf(), residual_->isDCTBased());
-  if (specs->RDCTProcessOf() != DCTType::Bypass)
+  if (specs->RDCTProcessOf() != DCTType::Bypass) {
     return {std::unique_ptr<DCT>(FindDCTFor(component))};
+  }
 
   // The single fractional bit of the reversible transformation is information, and must be kept.
   const auto step = static_cast<uint16_t>(FindQuantizationFor(component)->DeltasOf()[63]
                                           << (fraction > 1 ? fraction : 0));
-  if (step == 0)
+  if (step == 0) {
     Fail(ErrorOutOfRange, "ResidualBlockHelper::AllocateBuffers",
          "the step size of the residual is out of range");
+  }
   return {nullptr, step, specs->isNoiseShapingEnabled()};
 }
 
@@ -78,14 +80,16 @@ void ResidualBlockHelper::AllocateBuffers() {
     Fail(ErrorOutOfRange, "ResidualBlockHelper::AllocateBuffers",
          "a residual has at most four components");
   }
-  while (quantizers_.size() < base_->DepthOf())
+  while (quantizers_.size() < base_->DepthOf()) {
     quantizers_.push_back(MakeQuantizer(static_cast<uint8_t>(quantizers_.size())));
+  }
 }
 
 auto ResidualBlockHelper::QuantizerOf(uint8_t component) -> const Quantizer& {
   AllocateBuffers();
-  if (component >= quantizers_.size())
+  if (component >= quantizers_.size()) {
     Fail(ErrorOutOfRange, "ResidualBlockHelper::QuantizerOf", "the residual has no such component");
+  }
   return quantizers_[component];
 }
 
@@ -122,8 +126,9 @@ void ResidualBlockHelper::QuantizeResidual(const int32_t* base, int32_t* residua
   if (base && max_error_ > 0) SuppressWhereBusy(base, residual);
   if (transform) {
     transform->TransformBlock(residual, residual, level);
-    if (residual_->TablesOf()->Optimization())
+    if (residual_->TablesOf()->Optimization()) {
       residual_->OptimizeDCTBlock(bx, by, component, transform.get(), residual);
+    }
     return;
   }
 

@@ -25,8 +25,9 @@ void DeRinger::DeRing(const int32_t* source, int32_t* target, int32_t dc_offset)
   std::transform(source, source + 64, clipped.begin(), [this](int32_t sample) {
     return sample <= low_limit_ ? -1 : sample >= high_limit_;
   });
-  if (std::ranges::count(clipped, clipped[0]) == 64)
+  if (std::ranges::count(clipped, clipped[0]) == 64) {
     return dct_->TransformBlock(source, target, dc_offset);
+  }
 
   Block samples = Overshoot(source, clipped), smoothed;
   Smooth(smoothed.data(), samples.data(), clipped.data());
@@ -52,8 +53,9 @@ Block DeRinger::Overshoot(const int32_t* source, const Block& clipped) const {
   const auto low =
       static_cast<int32_t>(low_limit_ - std::min((sum - 64 * int64_t{low_limit_}) >> 6, most));
   Block samples;
-  for (int i = 0; i < 64; ++i)
+  for (int i = 0; i < 64; ++i) {
     samples[i] = clipped[i] > 0 ? high : clipped[i] < 0 ? low : source[i];
+  }
   return samples;
 }
 

@@ -75,16 +75,18 @@ template <typename T>
   Block columns;
   for (int x = 0; x < 8; ++x) {
     const Vector<T> column = Forward<T>(source + x, 8);
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 8; ++k) {
       columns[8 * k + x] =
           k % 4 == 0 ? static_cast<int32_t>(column[k]) : Descale(column[k], kConstantBits);
+    }
   }
   std::array<T, 64> values;
   for (int y = 0; y < 8; ++y) {
     Vector<T> row = Forward<T>(&columns[8 * y], 1);
     if (y == 0) row[0] -= level;
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 8; ++k) {
       values[8 * y + k] = static_cast<T>(k % 4 == 0 ? row[k] << kConstantBits : row[k]);
+    }
   }
   return values;
 }

@@ -71,8 +71,9 @@ void Forward(const int32_t* source, Out* target, ptrdiff_t stride, int shift) {
   std::array<T, 8> x;
   for (int i = 0; i < 8; ++i) x[i] = source[i * stride] >> shift;
   for (const Rotation& rotation : kNetwork) Rotate(x, rotation);
-  for (int k = 0; k < 8; ++k)
+  for (int k = 0; k < 8; ++k) {
     target[k * stride] = static_cast<Out>(WrapMul(x[kPlaces[k]], kSigns[k]));
+  }
 }
 
 template <typename T>

@@ -118,8 +118,9 @@ int ApplyOption(const char* option, const char* value, ConfigMapEntry* table) {
   ConfigMapEntry* row = FindRow(table, &ConfigMapEntry::option, option);
   if (!row) return Refuse("ERROR: Unknown config parameter in parseInput [%s]!", option);
   row->set = 1;
-  if (!isKnownType(*row))
+  if (!isKnownType(*row)) {
     return Refuse("Unknown value type in ParseInput for parameter [%s]\n", option);
+  }
   return Store(*row, value, false) ? 0 : RefuseLongValue(option);
 }
 

@@ -101,8 +101,9 @@ void BuildGammaMapping(double gamma, double exposure, uint16_t* table, bool half
   const double slope = PowerSegment(kKnee, gamma) / kKnee;
   for (int i = 0; i < size; ++i) {
     double value = static_cast<double>(i) / (size - 1);
-    if (gamma != 1)
+    if (gamma != 1) {
       value = (value <= kKnee ? value * slope : PowerSegment(value, gamma)) / exposure;
+    }
     const double entry = half_float ? DoubleToHalf(value + offset) : limit * (value + offset) + 0.5;
     table[i] = static_cast<uint16_t>(static_cast<int>(std::fmax(std::fmin(entry, limit), 0)));
   }

@@ -95,8 +95,9 @@ void JPEG::InternalDecReMapBitstream(const JPG_TagItem* tags) {
   constexpr const char* kObject = "JPEG::InternalDecReMapBitstream";
   auto* input = TagList(tags).PointerOf<std::FILE>(StreamTagHandle);
   const auto* path = TagList(tags).PointerOf<const char>(LutTagBitstreamFile);
-  if (!input)
+  if (!input) {
     Fail(ErrorMissingArgument, kObject, "the handle of the compressed LUT file is missing");
+  }
   if (!path) Fail(ErrorMissingArgument, kObject, "the path of the compressed LUT file is missing");
   files_ = MakeOwned<SplitFiles>(&env_, &env_, path, LutGeometry(tags));
   files_->Split(input);
@@ -107,8 +108,9 @@ int32_t JPEG::Step(const JPG_TagItem* tags) {
   if (!image_) {
     int unused = 0;
     image_ = decoder_->ParseHeaderIncremental(header_stream_.get(), unused);
-    if (plane_ == 0)
+    if (plane_ == 0) {
       image_->InstallDefaultCfg(tags);  // a resumed read need not repeat the geometry
+    }
     return StopAfterHeader;
   }
   if (!frame_) {

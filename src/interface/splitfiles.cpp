@@ -28,8 +28,9 @@ SplitFiles::SplitFiles(Environ* env, const char* path, const LutGeometry& geomet
       sub_streams_(env) {
   for (int p = 0; p < geometry.planes; ++p) {
     for (int c = 0; c < geometry.depth; ++c) {
-      for (int m = 0; m < geometry.sub_streams[c][p]; ++m)
+      for (int m = 0; m < geometry.sub_streams[c][p]; ++m) {
         sub_streams_.push_back({p, c, m, false, {}});
+      }
     }
   }
 }
@@ -64,8 +65,9 @@ void SplitFiles::Finish(Entry& entry) {
 
 std::FILE* SplitFiles::Open(Entry& entry) {
   entry.file.reset(std::fopen(NameOf(entry), "rb"));
-  if (!entry.file)
+  if (!entry.file) {
     Fail(ErrorInvalidRequest, "JPEG::ReadInternal", "cannot reopen a temporary file");
+  }
   return entry.file.get();
 }
 
@@ -132,8 +134,9 @@ void SplitFiles::SplitHeaders(std::FILE* input) {
 void SplitFiles::SplitRow(std::FILE* input) {
   uint8_t lengths[Padded(kMaxPlanes * kMaxChannels * kMaxSubStreams)];
   Read(input, lengths, Padded(std::ssize(sub_streams_)));
-  for (size_t i = 0; i < sub_streams_.size(); ++i)
+  for (size_t i = 0; i < sub_streams_.size(); ++i) {
     Copy(input, sub_streams_[i], size_t{lengths[i]} * kChunkUnit);
+  }
 }
 
 }  // namespace vorkel

@@ -11,8 +11,9 @@ void AdobeMarker::ParseMarker(ByteStream* stream, uint16_t length) {
   constexpr const char* kObject = "AdobeMarker::ParseMarker";
   if (length != kLength) Fail(ErrorMalformedStream, kObject, "malformed Adobe marker");
   FieldReader in(stream, kSource, kObject);
-  if (in.Word() != kVersion)
+  if (in.Word() != kVersion) {
     Fail(ErrorMalformedStream, kObject, "Adobe marker version unrecognized");
+  }
   in.Long();  // flags
   const int32_t color_space = stream->Get();
   if (color_space < 0 || color_space > 2) {

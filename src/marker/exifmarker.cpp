@@ -9,8 +9,9 @@ constexpr char kSource[] = "marker/exifmarker";
 constexpr uint8_t kEmptyTiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void EXIFMarker::ParseMarker(ByteStream* stream, uint16_t length) {
-  if (length < kLength)
+  if (length < kLength) {
     Fail(ErrorMalformedStream, "EXIFMarker::ParseMarker", "malformed EXIF marker");
+  }
   stream->SkipBytes(static_cast<uint32_t>(length - 2 - kIdentifier.size()));
 }
 

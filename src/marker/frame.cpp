@@ -253,8 +253,9 @@ Scan* Frame::AttachScan() {
 }
 
 Scan* Frame::StartParseScan(ByteStream* stream, Checksum* checksum) {
-  if (!image_buffer_ || !current_plane_)
+  if (!image_buffer_ || !current_plane_) {
     Fail(ErrorNotDefined, "Frame::StartParseScan", kNotParsable);
+  }
   if (std::exchange(refinement_pending_, false)) {
     // Its tables are read, but there is no coder for a refinement scan.
     DataBox* box = tables_->RefinementDataOf(refinement_count_++);

@@ -223,8 +223,9 @@ void Frame::WriteFrameType(ByteStream* stream) const {
 
 Scan* Frame::StartWriteScan(ByteStream* stream, Checksum* checksum) {
   Scan& scan = CurrentScan("Frame::StartWriteScan");
-  if (!image_buffer_ || !current_plane_)
+  if (!image_buffer_ || !current_plane_) {
     Fail(ErrorNotDefined, "Frame::StartWriteScan", kNotMeasurable);
+  }
   if (scan.isHidden()) {
     refinement_box_ = tables_->AppendRefinementData();
     stream = refinement_box_->EncoderBufferOf();

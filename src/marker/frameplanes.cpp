@@ -61,8 +61,9 @@ uint32_t Frame::PlaneWidthOf(Scan& scan) const {
 
 LineBuffer& Frame::Rewind(BufferCtrl* buffer, Scan& scan) const {
   auto* lines = dynamic_cast<LineBuffer*>(buffer);
-  if (!lines)
+  if (!lines) {
     Fail(ErrorNotDefined, "Frame::Rewind", "the frame has no line buffers for its planes");
+  }
   lines->ResetToStartOfScan(&scan);
   return *lines;
 }

@@ -100,10 +100,12 @@ void Quantization::ParseMarker(ByteStream* stream) {
   FieldReader in(stream, kSource, kObject, ErrorMalformedStream, "DQT marker run out of data");
   while (left > 2) {
     const auto [words, index] = in.SplitByte();
-    if (words > 1)
+    if (words > 1) {
       Fail(ErrorMalformedStream, kObject, "DQT marker entry type must be either 0 or 1");
-    if (index > 3)
+    }
+    if (index > 3) {
       Fail(ErrorMalformedStream, kObject, "DQT marker target table must be between 0 and 3");
+    }
     left -= 1 + (64 << words);
     if (left < 0) Fail(ErrorMalformedStream, kObject, "DQT marker contains insufficient data");
     std::array<uint16_t, 64> deltas{};

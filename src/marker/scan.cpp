@@ -44,8 +44,9 @@ void Scan::ParseMarker(ByteStream* stream) { ParseMarker(stream, frame_->ScanTyp
 void Scan::ParseMarker(ByteStream* stream, ScanType type) {
   const auto next_byte = [&] {
     const int32_t byte = stream->Get();
-    if (byte == EndOfStream)
+    if (byte == EndOfStream) {
       Fail(ErrorMalformedStream, "Scan::ParseMarker", "SOS marker run out of data");
+    }
     return static_cast<uint8_t>(byte);
   };
   component_count_ = 1;

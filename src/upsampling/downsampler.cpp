@@ -16,8 +16,9 @@ template <int sx, bool interpolate>
 void Accumulate(Row& sums, const int32_t* pixels, uint32_t weight) {
   for (uint32_t& sum : sums) {
     uint32_t value = std::accumulate(pixels, pixels + sx, 0u);
-    if constexpr (interpolate && sx == 2)
+    if constexpr (interpolate && sx == 2) {
       value = static_cast<int32_t>(3 * value + pixels[-1] + pixels[2] + 2) >> 2;
+    }
     sum += weight * value;
     pixels += sx;
   }
@@ -36,8 +37,9 @@ void Downsampler<sx, sy>::DownsampleRegion(int32_t bx, int32_t by, int32_t* bloc
   for (int y = 0; y < 8; ++y) {
     Row sums{};
     int lines = 0;
-    for (; lines < sy && line; ++lines, line = line->next)
+    for (; lines < sy && line; ++lines, line = line->next) {
       Accumulate<sx, false>(sums, line->data + first, 1);
+    }
     Normalize(sums, sx * std::max(lines, 1), block + 8 * y);
   }
 }

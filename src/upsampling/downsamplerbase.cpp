@@ -33,14 +33,16 @@ DownsamplerBase::~DownsamplerBase() = default;
 void DownsamplerBase::DefineRegion(int32_t bx, int32_t by, const int32_t* block) {
   const int64_t x = 8 * int64_t{bx};
   Line* line = window_.LineAt(8 * int64_t{by});
-  if (!line || x < 0 || x >= width_)
+  if (!line || x < 0 || x >= width_) {
     Fail(ErrorOutOfRange, "DownsamplerBase::DefineRegion", kOutsideWindow);
+  }
   for (int y = 0; y < 8 && line; ++y, line = line->next) {
     int32_t* samples = line->data + 1;
     std::copy_n(block + 8 * y, 8, samples + x);
     // The mirror lies behind the last sample, but on the first.
-    for (int i = 0; x + 8 >= width_ && i < 8 * sx_; ++i)
+    for (int i = 0; x + 8 >= width_ && i < 8 * sx_; ++i) {
       samples[width_ + i] = samples[std::max<int64_t>(width_ - 1 - i, 0)];
+    }
     if (x == 0) samples[-1] = samples[1];
   }
 }

@@ -21,8 +21,9 @@ template <typename Base, template <int, int> class Family, int pair = 0>
 Base* CreateResampler(Environ* env, int sx, int sy, uint32_t width, uint32_t height) {
   constexpr int kX = pair / kMaxFactor + 1, kY = pair % kMaxFactor + 1;
   if constexpr (pair + 1 < kMaxFactor * kMaxFactor) {
-    if (sx != kX || sy != kY)
+    if (sx != kX || sy != kY) {
       return CreateResampler<Base, Family, pair + 1>(env, sx, sy, width, height);
+    }
   }
   return new (env) Family<kX, kY>(env, width, height);
 }

@@ -67,8 +67,9 @@ void UpsamplerBase::ExtendBufferedRegion(const RectAngle<int32_t>& blocks) {
 void UpsamplerBase::DefineRegion(int32_t bx, int32_t by, const int32_t* block) {
   const int64_t x = 8 * int64_t{bx};
   Line* line = window_.LineAt(8 * int64_t{by});
-  if (!line || x < 0 || x >= width_)
+  if (!line || x < 0 || x >= width_) {
     Fail(ErrorOutOfRange, "UpsamplerBase::DefineRegion", kOutsideWindow);
+  }
   for (int y = 0; y < 8 && line; ++y, line = line->next) {
     int32_t* samples = line->data + 1;
     std::copy_n(block + 8 * y, 8, samples + x);
@@ -94,8 +95,9 @@ void UpsamplerBase::GetCollectedBlocks(RectAngle<int32_t>& blocks) const {
 auto UpsamplerBase::SourceOf(const RectAngle<int32_t>& rect) const -> Source {
   const int32_t x = rect.min_x & ~7, y = rect.min_y & ~7;
   Line* current = window_.LineAt(y / sy_);
-  if (!current || x < 0 || y < 0 || x / sx_ >= width_)
+  if (!current || x < 0 || y < 0 || x / sx_ >= width_) {
     Fail(ErrorOutOfRange, "UpsamplerBase::UpsampleRegion", kOutsideWindow);
+  }
   Line* above = window_.LineAt(y / sy_ - 1);
   return {x % sx_,
           y % sy_,

@@ -124,6 +124,10 @@ class BitmapRequester : public BitmapCtrl {
   bool can_encode_ = false, can_decode_ = false;
 
  private:
+  static int32_t LastOf(uint32_t count) {
+    return static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)) - 1;
+  }
+
   void ReconstructPiece(const RectangleRequest* request, const Piece& piece, bool upsample,
                         ColorTrafo* trafo);
   RectAngle<int32_t> WritablePartOf(const RectangleRequest* request, uint8_t component) const;
