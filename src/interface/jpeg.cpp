@@ -158,10 +158,7 @@ bool JPEG::StartScan() {
 
 void JPEG::EndScan() {
   frame_->EndParseScan();
-  if (plane_ > 0) frame_->InterRecon();
-  frame_->CopyRec2Ref();
-  frame_->SetPlanePel(plane_);
-  frame_->RecyclePlane();  // touching fresh memory costs as much as decoding into it
+  frame_->FinishPlane();
 
   const int channel = frame_->CurrentChannelOf();
   files_->RemoveScan(plane_, channel);

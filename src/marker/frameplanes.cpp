@@ -21,11 +21,16 @@ constexpr char kSource[] = "marker/frame";
 constexpr int32_t kNeutralResidual = 128;
 constexpr int32_t kMaxValue = 255;
 
-int32_t Clamped(int32_t value) {
+// A sample plus `sign` times its prediction from the same place in the plane before.
+template <int sign>
+int32_t WithPrediction(int32_t sample, int32_t reference, const Scan& scan, int shift) {
+  reference >>= shift;
+  const int32_t prediction = reference + scan.PelOffsetOf(reference) - kNeutralResidual;
+  const int32_t value = (sample >> shift) + sign * prediction;
   if (static_cast<uint32_t>(value) <= kMaxValue) [[likely]] {
-    return value;
+    return value << shift;
   }
-  return value < 0 ? 0 : kMaxValue;
+  return value < 0 ? 0 : kMaxValue << shift;
 }
 
 uint8_t ChannelIndexOf(Scan& scan) { return scan.ComponentOf(0)->IndexOf(); }
@@ -97,22 +102,17 @@ void Frame::ForEachInterleaved(Scan& scan, int plane, Operation operation) const
   const size_t width = std::min(PlaneWidthOf(scan), LutWidthOf(ChannelIndexOf(scan)) / planes_);
   ForEachRow(scan, image_buffer_, [=](int32_t* samples, int32_t* image) {
 #pragma GCC unroll 4
-    for (size_t x = 0; x < width; ++x) operation(samples[x], image[x * planes + plane]);
+    for (size_t x = 0; x < width; ++x) operation(samples[x], &image[x * planes + plane]);
   });
 }
 
-// Adds `sign` times the prediction from the reference plane to the current plane.
 template <int sign>
 void Frame::ApplyPrediction(Scan& scan) const {
   const size_t width = PlaneWidthOf(scan);
   const int shift = FractionalBitsOf();
   ForEachRow(scan, reference_plane_, [=, &scan](int32_t* samples, const int32_t* reference) {
-#pragma GCC unroll 4
-    for (size_t x = 0; x < width; ++x) {
-      const int32_t value = reference[x] >> shift;
-      const int32_t prediction = value + scan.PelOffsetOf(value) - kNeutralResidual;
-      samples[x] = Clamped((samples[x] >> shift) + sign * prediction) << shift;
-    }
+    for (size_t x = 0; x < width; ++x)
+      samples[x] = WithPrediction<sign>(samples[x], reference[x], scan, shift);
   });
 }
 
@@ -143,21 +143,31 @@ void Frame::CopyRec2Ref_all() {
 
 void Frame::SetPlanePel(int plane) {
   ForEachInterleaved(CurrentScan("Frame::SetPlanePel"), plane,
-                     [](int32_t sample, int32_t& place) { place = sample; });
+                     [](int32_t sample, int32_t* place) { *place = sample; });
 }
 
-void Frame::RecyclePlane() {
-  const uint8_t channel = CurrentChannelOf();
-  LineBuffer& lines = Rewind(current_plane_, *current_scan_);
+// Touching fresh memory costs as much as decoding into it. The image already holds the plane
+// before, in the column to the left, and one channel's lines can serve the next.
+void Frame::FinishPlane() {
+  Scan& scan = CurrentScan("Frame::FinishPlane");
+  if (plane_ == 0) {
+    SetPlanePel(0);
+  } else {
+    ForEachInterleaved(scan, plane_,
+                       [&scan, shift = FractionalBitsOf()](int32_t sample, int32_t* place) {
+                         *place = WithPrediction<+1>(sample, place[-1], scan, shift);
+                       });
+  }
+  LineBuffer& lines = Rewind(current_plane_, scan);
   lines.ResetToStartOfScan(nullptr);
-  LineList& done = lines.LinesOf(channel);
-  LineList& next = lines.LinesOf(static_cast<uint8_t>((channel + 1) % depth_));
+  LineList& done = lines.LinesOf(ChannelIndexOf(scan));
+  LineList& next = lines.LinesOf(static_cast<uint8_t>((ChannelIndexOf(scan) + 1) % depth_));
   if (done.LengthOf() == next.LengthOf()) std::swap(done.Head(), next.Head());
 }
 
 void Frame::GetPlanePel(int plane) {
   for (Scan& scan : Chain(current_scan_)) {
-    ForEachInterleaved(scan, plane, [](int32_t& sample, int32_t place) { sample = place; });
+    ForEachInterleaved(scan, plane, [](int32_t& sample, const int32_t* place) { sample = *place; });
   }
 }
 

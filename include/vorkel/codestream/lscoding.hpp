@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -75,8 +76,9 @@ class GolombStatistics {
   static constexpr int kBitsPerEntry = 5;
 
   void Enqueue() {
-    uint64_t k = 0;
-    while (k < kOutOfBounds && (n_ << k) < a_) ++k;
+    // The least k with N << k >= A. A loop would end unpredictably; nothing waits for the division.
+    const uint32_t quotient = static_cast<uint32_t>(std::max(a_, 1) - 1) / n_;
+    const uint64_t k = std::min<uint32_t>(std::bit_width(2 * quotient + 1) - 1, kOutOfBounds);
     queue_ = queue_ >> kBitsPerEntry | k << (kBitsPerEntry * (kDelay - 1));
   }
 

@@ -138,8 +138,8 @@ class Frame : public JKeeper {
   void InterRecon();
   void CopyRec2Ref();
   void SetPlanePel(int plane);
-  // Hands the lines of the current plane on to the next channel, which then needs none of its own.
-  void RecyclePlane();
+  // Gives the image what those three would, without keeping the current or a reference plane.
+  void FinishPlane();
   // One file for each channel: a byte a sample, row by row.
   void writeLut(const char* const* paths);
 
