@@ -213,6 +213,23 @@ TEST(Transformers, GiveTheWorkedFigures) {
       << "no residual is a neutral one";
 }
 
+TEST(Transformers, ResidualsGiveTheWorkedFigures) {
+  TestEnviron env;
+  const auto residual_of = [](ColorTrafo& trafo, const Pixel& pixel) {
+    Pixels pixels(trafo.PixelTypeOf());
+    Blocks base, residual;
+    for (uint8_t c = 0; c < 3; ++c) pixels.Set(c, 0, pixel[c]);
+    trafo.RGB2Residual(kCorner, pixels.views, base, residual);
+    return std::array{residual[0][0], residual[1][0], residual[2][0], residual[2][1]};
+  };
+  YCbCrTrafo<uint8_t, 3, 0xC0, 1, 4> reversible(env, 128, 255, 256, 511, 128, 255);
+  EXPECT_EQ(residual_of(reversible, {10, 20, 30}), (std::array{296, 266, 246, 256}));
+  EXPECT_EQ(residual_of(reversible, {128, 127, 128}), (std::array{510, 257, 257, 256}));
+  YCbCrTrafo<uint16_t, 3, 0xE1, 1, 2> matrix(env, 128, 255, 128, 255, 32768, 65535);
+  EXPECT_EQ(residual_of(matrix, {0x8000, 0xFFFF, 0xFFFF}),
+            (std::array{32767, 1 << 19, 1 << 19, 128 << 4}));
+}
+
 TEST(Transformers, TouchOnlyTheRectangleAndBitmapsWithMemory) {
   Factory jpeg({3, 1}), jpeg_ls({3, 1, LSMarker("010002")});
   TrivialTrafo<int32_t, uint8_t, 3> trivial(jpeg.env, 128, 255);
