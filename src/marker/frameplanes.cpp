@@ -111,8 +111,9 @@ void Frame::ApplyPrediction(Scan& scan) const {
   const size_t width = PlaneWidthOf(scan);
   const int shift = FractionalBitsOf();
   ForEachRow(scan, reference_plane_, [=, &scan](int32_t* samples, const int32_t* reference) {
-    for (size_t x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x) {
       samples[x] = WithPrediction<sign>(samples[x], reference[x], scan, shift);
+    }
   });
 }
 

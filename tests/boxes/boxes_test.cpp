@@ -50,6 +50,9 @@ TEST_F(Boxes, CurvesAgreeWithTheirClosedFormsAndInverses) {
       ASSERT_NEAR(curve.InverseTableValue(curve.TableValue(x)), x, 1e-6) << i;
     }
     EXPECT_NEAR(curve.InverseScaledTableOf(8, 12, 0, 0)[table[200]], 200, 1);
+    EXPECT_NEAR(curve.FloatTableOf(8, 12, 0, 0)[200], table[200], 0.51);
+    EXPECT_NEAR(curve.ApplyCurve(200, 255, 0, 4095, 0), table[200], 0.51);
+    EXPECT_NEAR(curve.ApplyInverseCurve(table[200], 4095, 0, 255, 0), 200, 0.5);
   }
 }
 
@@ -160,6 +163,20 @@ TEST_F(Boxes, SpecificationIsReadAsItWasDefined) {
                 .MatrixOf()[7],
             7);
   EXPECT_EQ(reader.FindToneMapping(1), nullptr) << "the image has a name space of its own";
+}
+
+TEST_F(Boxes, AClientsTableBecomesABoxOnlyOnce) {
+  constexpr uint32_t kBase = 0x80001000;
+  Tables tables(env);
+  const std::vector<uint16_t> integers(256, 7);
+  const std::vector<float> floats(256, 7);
+  const JPG_TagItem first[] = {{kBase + 8, integers.data()}, {TagListEnd, 0}},
+                    second[] = {{kBase + 9, floats.data()}, {TagListEnd, 0}};
+  Bytes indices;
+  for (const JPG_TagItem* tags : {first, second, first, second})
+    indices.push_back(tables.BuildToneMapping(tags, kBase, 8, 12)->TableDestinationOf());
+  EXPECT_EQ(indices, (Bytes{0, 1, 0, 1}));
+  EXPECT_EQ(tables.BuildToneMapping(nullptr, kBase, 8, 12), nullptr);
 }
 
 TEST_F(Boxes, SubBoxHidesATopLevelBox) {

@@ -133,6 +133,17 @@ TEST_F(ScanCoder, ArithmeticGivesTheWorkedFigures) {
   EXPECT_EQ(env.warnings.size(), 1u);
 }
 
+TEST_F(ScanCoder, SingleCodesReadAsTheLineDecoderReadsThem) {
+  Bytes samples = {128 + 5, 128 - 100};  // with k = 2 a regular code, and an escape
+  StartDecoding(2, 1, 0, {Bytes(4)});
+  JPEGLSScan& ls = Coder(0);
+  ByteSource source(env, PackPlane(samples, 2, 1, 0, 8)[0]);
+  ByteStream* stream = &source;
+  ls.SetDecBACStream(&stream, nullptr);
+  for (const int error : {5, -100})
+    EXPECT_EQ(ls.GolombDecode(ls.GolombParameter(0), 23, 0), JPEGLSScan::ErrorMapping(error, 0));
+}
+
 TEST_F(ScanCoder, RefusesWhatIsBeyondItsTables) {
   StartDecoding(8, 8, 0, {Bytes(4)});
   JPEGLSScan& ls = Coder(0);

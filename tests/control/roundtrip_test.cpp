@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/picture.hpp"
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/control/blockbitmaprequester.hpp"
 #include "vorkel/control/hierarchicalbitmaprequester.hpp"
+#include "vorkel/control/linebitmaprequester.hpp"
 #include "vorkel/marker/frame.hpp"
 
 namespace vorkel::test {
@@ -17,7 +20,7 @@ using Factors = std::array<uint8_t, 4>;
 
 // One way through the buffers. A progressive frame is one that needs no scan.
 struct Road {
-  const char* name;
+  std::string_view name;
   int max_error;
   ScanType type = HuffmanProgressive;
   Factors sub_x = {1, 1, 1, 1}, sub_y = {1, 1, 1, 1};
@@ -111,6 +114,8 @@ const std::vector<Road>& Roads() {
   return roads;
 }
 
+Road Named(std::string_view name) { return *std::ranges::find(Roads(), name, &Road::name); }
+
 // Overlapping, unaligned, and from the bottom up.
 std::vector<RectAngle<int32_t>> Tiles() {
   std::vector<RectAngle<int32_t>> tiles;
@@ -150,7 +155,7 @@ TEST(Buffers, GiveBackThePictureHoweverItIsCut) {
 
 TEST(Buffers, WriteNothingThatWasNotAskedForOrOffered) {
   const Road two_blocks = {"", 0, HuffmanProgressive, {1, 2}, {1, 2}, {kWidth, kWidth}};
-  for (const Road& road : {Roads()[0], two_blocks}) {
+  for (const Road& road : {Named("lines"), two_blocks}) {
     TestEnviron env;
     Image image(env);
     road.SetUp(image);
@@ -174,7 +179,7 @@ TEST(Buffers, WriteNothingThatWasNotAskedForOrOffered) {
 TEST(Buffers, CarryAnAlphaChannelAlong) {
   TestEnviron env;
   Image image(env);
-  const Road &road = Roads()[0],
+  const Road &road = Named("lines"),
              grey = {.name = "", .max_error = 0, .type = LSNearLossless, .widths = {kWidth}};
   road.SetUp(image);
   Image& alpha = *image.CreateAlphaChannel();
@@ -190,10 +195,92 @@ TEST(Buffers, CarryAnAlphaChannelAlong) {
   EXPECT_EQ(result.MaxDifference(source) + result_opacity.MaxDifference(opacity), 0);
 }
 
+TEST(Buffers, StartOverWhenTold) {
+  for (const Road& road : {Named("subsampled lines"), Named("blocks 3x3")}) {
+    TestEnviron env;
+    Image image(env);
+    road.SetUp(image);
+    std::optional<BlockBitmapRequester> blocks;
+    std::optional<LineBitmapRequester> lines;
+    Frame* frame = image.FirstFrameOf();
+    BitmapRequester& buffer = road.type == LSNearLossless
+                                  ? static_cast<BitmapRequester&>(lines.emplace(frame))
+                                  : blocks.emplace(frame);
+    buffer.PrepareForEncoding();
+    EXPECT_FALSE(buffer.isNextMCULineReady());
+    Picture source = road.Blank().Paint(), first = road.Blank(), second = first;
+    source.EncodeInto(buffer);
+    EXPECT_TRUE(buffer.isNextMCULineReady());
+    buffer.PrepareForDecoding();
+    first.DecodeFrom(buffer, RequestOf(image));
+
+    for (Picture* picture : {&second, &source}) {
+      buffer.ResetToStartOfImage();
+      EXPECT_FALSE(buffer.isImageComplete());
+      picture->EncodeInto(buffer);
+    }
+    second.DecodeFrom(buffer, RequestOf(image));
+    EXPECT_EQ(second.MaxDifference(first), 0);
+  }
+}
+
+TEST(Buffers, BlockRowsFollowAScan) {
+  TestEnviron env;
+  Image image(env);
+  const Road& road = Named("subsampled lines");  // of 26 lines in its second component
+  road.SetUp(image);
+  Scan* scan = image.FirstFrameOf()->NextScan();
+  BlockBitmapRequester buffer(image.FirstFrameOf());
+  buffer.PrepareForDecoding();
+  buffer.ResetToStartOfScan(scan);
+  const RectangleRequest request =
+      RequestOf(image, {{RegionTagMinComponent, 1}, {RegionTagMaxComponent, 1}});
+  std::vector<uint32_t> complete;
+  for (const QuantizedRow* above = nullptr; buffer.StartMCUQuantizerRow(scan);) {
+    const QuantizedRow* row = buffer.CurrentQuantizedRow(1);
+    EXPECT_EQ(row->WidthOf(), 3u);
+    EXPECT_TRUE(!above || above->NextOf() == row);
+    above = row;
+    complete.push_back(buffer.BufferedLines(&request));
+  }
+  EXPECT_EQ(complete, (std::vector<uint32_t>{8, 24, 40, kHeight}));
+  EXPECT_EQ(buffer.CurrentResidualRow(1), nullptr);
+}
+
+TEST(Buffers, GiveASubsampledComponentOnItsOwnGrid) {
+  TestEnviron env;
+  Image image(env);
+  const Road road = {"", 0, HuffmanProgressive, {1, 2}, {1, 3}, {kWidth, kWidth}};
+  road.SetUp(image);
+  Picture source = road.Blank().Paint(), small({1, 22}, 17);
+  source.EncodeInto(image);
+  road.TurnAround(image);
+  small.DecodeFrom(image, {{RegionTagUpsample, 0}, {RegionTagMinComponent, 1}});
+  for (uint32_t i = 0; i < 22 * 17; ++i)
+    ASSERT_NEAR(small.At(1, i % 22, i / 22), source.At(1, i % 22 * 2, i / 22 * 3 + 1), 4);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] {
+    small.DecodeFrom(image, {{RegionTagUpsample, 0}});
+  }));
+}
+
+TEST(Buffers, TakeTheBaseImageFromTheClientsLowDynamicRange) {
+  for (const Road& road : {Named("blocks"), Named("lossless residual")}) {
+    TestEnviron env;
+    Image image(env);
+    road.SetUp(image);
+    Picture source = road.Blank(), ldr = road.Blank().Paint(), result = source;
+    source.ldr = &ldr;
+    source.EncodeInto(image);
+    road.TurnAround(image);
+    result.DecodeFrom(image);
+    EXPECT_LE(result.MaxDifference(road.specs.empty() ? ldr : source), road.max_error);
+  }
+}
+
 TEST(Buffers, RefuseWhatTheyCannotServe) {
   TestEnviron env;
   Image image(env);
-  const Road& road = Roads()[5];
+  const Road& road = Named("blocks");
   road.SetUp(image);
   Picture picture = road.Source(), deep(road.widths, kHeight, PixelTypeU16),
           narrow({kWidth, 9, kWidth}, kHeight);
@@ -224,19 +311,21 @@ TEST(Buffers, SurviveTheFailureOfEachAllocation) {
 
 // Levels for a picture of one component, which their frames are given directly.
 struct Pyramid {
-  Pyramid(Environ* env, ScanType low_type, ScanType high_type, bool expand_h, bool expand_v)
+  Pyramid(Environ* env, ScanType low_type, ScanType high_type, bool expand_h, bool expand_v,
+          uint32_t height)
       : image(env),
         main(&image, image.TablesOf(), HierarchicalDHP),
         low(&image, image.TablesOf(), low_type),
         high(&image, image.TablesOf(), high_type) {
     Parse(*image.TablesOf(), FlatSteps(1));
-    Shape(main, kWidth, kHeight);
-    Shape(low, expand_h ? (kWidth + 1) / 2 : kWidth, expand_v ? (kHeight + 1) / 2 : kHeight);
-    Shape(high, kWidth, kHeight);
+    Shape(main, kWidth, height);
+    Shape(low, expand_h ? (kWidth + 1) / 2 : kWidth, expand_v ? (height + 1) / 2 : height);
+    Shape(high, kWidth, height);
     buffer.emplace(&main);
     buffer->AddImageScale(&low, false, false);
     buffer->AddImageScale(&high, expand_h, expand_v);
     buffer->PrepareForEncoding();
+    if (height == 0) buffer->PostImageHeight(kHeight);
   }
 
   static void Shape(Frame& frame, uint32_t width, uint32_t height) {
@@ -261,10 +350,12 @@ TEST(Buffers, PyramidGivesBackThePictureHoweverItIsCut) {
   for (const auto& [low, high, expand_h, expand_v, max_error] : cases) {
     SCOPED_TRACE(testing::Message() << low << ' ' << high << ' ' << expand_h << expand_v);
     TestEnviron env;
-    Pyramid pyramid(env, low, high, expand_h, expand_v);
+    Pyramid pyramid(env, low, high, expand_h, expand_v, expand_h && expand_v ? kHeight : 0);
     HierarchicalBitmapRequester& buffer = *pyramid.buffer;
     Picture whole({kWidth}, kHeight), tiled = whole, source = Picture(whole).Paint(8, 50);
+    EXPECT_FALSE(buffer.isNextMCULineReady());
     source.EncodeInto(buffer);
+    EXPECT_TRUE(buffer.isNextMCULineReady());
     std::pair<bool, bool> expansion;
     buffer.GenerateDifferentialImage(&pyramid.high, expansion.first, expansion.second);
     EXPECT_EQ(expansion, std::pair(expand_h, expand_v));

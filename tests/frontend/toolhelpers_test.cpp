@@ -69,6 +69,27 @@ TEST(Pnm, ReadsPixelsUntilTheFileEnds) {
   EXPECT_EXIT(grey.Next(), testing::ExitedWithCode(20), "Error reading the source file");
 }
 
+TEST(Pnm, AlphaChannelMustFitItsImage) {
+  const ScratchDir dir;
+  const std::tuple<const char*, bool, bool> cases[] = {{"P5\n3 2\n255\n", false, true},
+                                                       {"P5\n3 3\n255\n", false, false},
+                                                       {"P6\n3 2\n255\n", false, false},
+                                                       {"P5\n3 2\n65535\n", false, false},
+                                                       {"P5\n3 2\n65535\n", true, true}};
+  for (const auto& [header, residual, accepted] : cases) {
+    int precision = 0, hidden_bits = 0;
+    bool is_float = false, big_endian = false;
+    uint16_t table[256];
+    std::FILE* file = nullptr;
+    PrintedBy([&, path = dir.Put("alpha", Text(header)), with_residual = residual] {
+      file = PrepareAlphaForRead(path.c_str(), 3, 2, precision, is_float, big_endian, with_residual,
+                                 hidden_bits, table);
+    });
+    EXPECT_EQ(file != nullptr, accepted) << header;
+    if (file) std::fclose(file);
+  }
+}
+
 TEST(ToolSettings, GiveTheWorkedFigures) {
   for (const auto& [quality, hdr, expected] :
        {std::tuple{95, true, std::pair{67, 27}}, {200, true, {100, 100}}, {150, false, {100, 0}}}) {

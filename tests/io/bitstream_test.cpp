@@ -6,6 +6,7 @@
 
 #include "support/bytes.hpp"
 #include "support/testenviron.hpp"
+#include "vorkel/io/checksum.hpp"
 
 namespace vorkel::test {
 namespace {
@@ -39,6 +40,21 @@ TEST(BitStream, StuffsAfterEachByteOfOnes) {
   }
   RoundTrip<true>(fields);
   RoundTrip<false>(fields);
+}
+
+TEST(BitStream, PeeksPastStuffingAndChecksumsIt) {
+  TestEnviron env;
+  const Bytes bytes = Hex("12 FF00 34 56");
+  ByteSource source(env, bytes + Hex("FFD9"));
+  Checksum read, expected;
+  BitStream<false> bits;
+  bits.OpenForRead(&source, &read);
+  bits.Get(4);
+  EXPECT_EQ(bits.PeekWord(), 0x2FF3);
+  bits.SkipBits(16);
+  EXPECT_EQ(bits.Get(12), 0x456u);
+  expected.Update(bytes.data(), 5);
+  EXPECT_EQ(read.ValueOf(), expected.ValueOf());
 }
 
 TEST(BitStream, SaysWhyBitsAreMissing) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/picture.hpp"
+#include "support/segments.hpp"
 #include "support/testenviron.hpp"
+#include "vorkel/coding/huffmancodes.hpp"
 #include "vorkel/marker/component.hpp"
 #include "vorkel/marker/scan.hpp"
 
@@ -87,6 +89,49 @@ TEST_F(Frames, PlanesGrowWhenTheirNumberIsLowered) {
   image.setPlaneNum(5);
   frame.SetPlanePel(4);
   EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { frame.SetPlanePel(5); }));
+}
+
+TEST_F(Frames, ProgressiveScriptsAreCheckedThoughNoCoderTakesThem) {
+  const std::tuple<int, int, int, int32_t> cases[] = {{0, 5, 0, ErrorInvalidRequest},
+                                                      {6, 5, 0, ErrorInvalidRequest},
+                                                      {1, 64, 0, ErrorOutOfRange},
+                                                      {1, 63, 2, ErrorInvalidRequest},
+                                                      {1, 63, 1, ErrorUnsupportedFeature}};
+  for (const auto& [start, stop, high_bit, code] : cases) {
+    const JPG_TagItem scan[] = {{ScanTagSpectralStart, start},
+                                {ScanTagSpectralStop, stop},
+                                {ScanTagApproxHigh, high_bit},
+                                {TagListEnd, 0}};
+    const JPG_TagItem tags[] = {{ScanTagParameters, scan}, {TagListEnd, 0}};
+    const uint32_t widths[] = {20, 20, 20};
+    Frame frame(&image, image.TablesOf(), HuffmanProgressive);
+    EXPECT_TRUE(Raises(code, [&] {
+      frame.InstallDefaultParameters(widths, 9, 3, 8, false, nullptr, nullptr, 0, tags);
+    }));
+  }
+}
+
+TEST_F(Frames, ScansCodeWithTheirOwnTablesAndDecodeWithThoseOfTheFrame) {
+  const uint32_t widths[] = {20, 20, 20};
+  Frame frame(&image, image.TablesOf(), HuffmanBaseline);
+  EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] {
+    frame.InstallDefaultParameters(widths, 9, 3, 8, false, nullptr, nullptr, 0, nullptr);
+  }));
+  frame.ResetToFirstScan();
+  Scan& scan = *frame.CurrentScanOf();
+  EXPECT_EQ(std::pair(scan.ACHuffmanCoderOf(0)->LengthOf(0), scan.ACHuffmanCoderOf(1)->LengthOf(0)),
+            (std::pair<uint8_t, uint8_t>(4, 2)));
+  scan.DCHuffmanStatisticsOf(2)->Put(7);
+  EXPECT_EQ(scan.DCHuffmanCoderOf(1)->LengthOf(7), 1);
+  EXPECT_TRUE(Raises(ErrorNotDefined, [&] { scan.DCHuffmanDecoderOf(1); }));
+
+  ByteSink sink(env);
+  scan.WriteMarker(&sink);
+  Bytes segment = sink.Written();
+  segment.pop_back();  // the scan's own header
+  Parse(*image.TablesOf(), segment);
+  EXPECT_EQ(scan.DCHuffmanDecoderOf(1)->Lookup(0).symbol, 7);
+  EXPECT_EQ(scan.DCConditionerOf(0), nullptr);
 }
 
 TEST_F(Frames, TrailerTellsWhetherAScanFollows) {

@@ -68,13 +68,15 @@ template <typename Work>
 void Picture::WithHook(uint32_t rows, Work work) {
   offered_rows_ = std::min(rows, height_);
   if (alpha) alpha->offered_rows_ = offered_rows_;
-  const JPG_Hook serve(Serve, this), serve_alpha(Serve, alpha);
+  if (ldr) ldr->offered_rows_ = offered_rows_;
+  const JPG_Hook serve(Serve, this), serve_alpha(Serve, alpha), serve_ldr(Serve, ldr);
   // A fourth component has no hook of its own, and gets the defaults.
   const auto width = static_cast<int32_t>(widths_.back());
   const JPG_TagItem tags[] = {{BitmapTagDataHook0, &serve},
                               {BitmapTagDataHook1, &serve},
                               {BitmapTagDataHook2, &serve},
                               {BitmapTagAlphaHook, alpha ? &serve_alpha : nullptr},
+                              {BitmapTagLDRHook, ldr ? &serve_ldr : nullptr},
                               {planes_.size() == 4 ? TagNoOp : TagListEnd, 0},
                               {BitmapTagBase, planes_.back().data()},
                               {BitmapTagWidth, width},

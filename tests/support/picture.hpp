@@ -31,8 +31,9 @@ class Picture {
                   uint32_t rows = UINT32_MAX);
   void DecodeFrom(BitmapCtrl& buffer, const RectangleRequest& request);
 
-  // Serves the alpha channel, if it is set.
+  // If set, these serve the alpha channel and the low-dynamic-range image.
   Picture* alpha = nullptr;
+  Picture* ldr = nullptr;
 
  private:
   static int32_t Serve(JPG_Hook* hook, JPG_TagItem* tags);
