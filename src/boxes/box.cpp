@@ -87,10 +87,7 @@ Box* Box::ParseBoxMarker(Tables* tables, Box*& list, ByteStream* stream, uint16_
   constexpr const char* kTooShort =
       "JPEG stream is malformed, APP11 extended box marker size is too short.";
   constexpr const char* kBadLength = "JPEG stream is malformed, box length field is invalid";
-  const auto require = [env = tables->EnvironOf()](bool holds, const char* reason,
-                                                   int line = __builtin_LINE()) {
-    if (!holds) env->Throw(ErrorMalformedStream, kParse, line, kSource, reason);
-  };
+  const Requirement require(tables->EnvironOf(), ErrorMalformedStream, kParse, kSource);
   FieldReader in(stream, kSource, kParse, ErrorStreamTruncated,
                  "JPEG stream is malformed, unexpected end of file while parsing an APP11 marker");
 

@@ -27,6 +27,7 @@ template <typename Visit>
 void ForEachPosition(const RectAngle<int32_t>& rect, Visit visit) {
   const int x0 = rect.min_x & 7, y0 = rect.min_y & 7, x1 = rect.max_x & 7, y1 = rect.max_y & 7;
   for (int y = y0; y <= y1; ++y) {
+#pragma GCC unroll 1  // eight copies of the pixel steps in each of eighty classes take 200 KB
     for (int x = x0; x <= x1; ++x) visit(Position{8 * y + x, x - x0, y - y0});
   }
 }

@@ -66,9 +66,7 @@ uint8_t Frame::PointPreShiftOf() const {
 void Frame::SettingDefaultMarker(const uint32_t* lut_widths, uint32_t height, uint8_t precision,
                                  uint8_t planes, const uint8_t (*paral)[kMaxPlanes],
                                  uint8_t depth) {
-  const auto require = [this](bool holds, const char* reason) {
-    if (!holds) Fail(ErrorOutOfRange, "Frame::SettingDefaultMarker", reason);
-  };
+  const Requirement require(EnvironOf(), ErrorOutOfRange, "Frame::SettingDefaultMarker", kSource);
   require(depth >= 1 && depth <= kMaxChannels, "the LUT depth must be between 1 and 3");
   require(precision >= 1 && precision <= kMaxPrecision, "the precision must be between 1 and 17");
   const uint32_t max_width = *std::max_element(lut_widths, lut_widths + depth);

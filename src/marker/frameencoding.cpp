@@ -87,9 +87,7 @@ void Frame::InstallChannels(const uint32_t* lut_widths, uint8_t depth, const JPG
 }
 
 void Frame::CheckPrecision() const {
-  const auto require = [this](bool holds, const char* reason) {
-    if (!holds) Fail(ErrorOutOfRange, kInstall, reason);
-  };
+  const Requirement require(EnvironOf(), ErrorOutOfRange, kInstall, kSource);
   const ScanTraits traits = TraitsOf(type_);
   if (type_ == HuffmanBaseline) {
     require(precision_ == 8, "image precision for baseline scan must be 8");

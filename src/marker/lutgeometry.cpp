@@ -10,9 +10,8 @@ constexpr char kSource[] = "marker/lutgeometry";
 // The offset tables and the output files are eight bits wide.
 constexpr int kMaxPrecision = 8;
 
-void Require(Environ* env, const char* object, int32_t value, int32_t least, int32_t most,
-             const char* reason) {
-  if (value < least || value > most) FailIn(env, ErrorOutOfRange, object, reason);
+bool isWithin(int32_t value, int32_t least, int32_t most) {
+  return value >= least && value <= most;
 }
 
 }  // namespace
@@ -32,15 +31,16 @@ LutGeometry::LutGeometry(const JPG_TagItem* tags) {
 }
 
 void LutGeometry::CheckDecodable(Environ* env, const char* object) const {
-  Require(env, object, depth, 1, kMaxChannels, "the LUT depth must be between 1 and 3");
-  Require(env, object, planes, 1, kMaxPlanes, "the number of planes must be between 1 and 5");
-  Require(env, object, height, 1, kMaxDimension, "the LUT height must be between 1 and 65535");
-  Require(env, object, precision, 1, kMaxPrecision, "the LUT precision must be between 1 and 8");
+  const Requirement require(env, ErrorOutOfRange, object, kSource);
+  require(isWithin(depth, 1, kMaxChannels), "the LUT depth must be between 1 and 3");
+  require(isWithin(planes, 1, kMaxPlanes), "the number of planes must be between 1 and 5");
+  require(isWithin(height, 1, kMaxDimension), "the LUT height must be between 1 and 65535");
+  require(isWithin(precision, 1, kMaxPrecision), "the LUT precision must be between 1 and 8");
   for (int c = 0; c < depth; ++c) {
-    Require(env, object, widths[c], planes, kMaxDimension,
+    require(isWithin(widths[c], planes, kMaxDimension),
             "the LUT width must be between the number of planes and 65535");
     for (int p = 0; p < planes; ++p) {
-      Require(env, object, sub_streams[c][p], 1, kMaxSubStreams,
+      require(isWithin(sub_streams[c][p], 1, kMaxSubStreams),
               "the number of parallel sub-streams must be between 1 and 5");
     }
   }

@@ -68,9 +68,7 @@ void Scan::ParseMarker(ByteStream* stream, ScanType type) {
 
 // The header gives the first parameter only and implies 0 for the others.
 void Scan::CheckParsedParameters(ScanType type) const {
-  const auto require = [this](bool holds, const char* reason) {
-    if (!holds) Fail(ErrorMalformedStream, "Scan::ParseMarker", reason);
-  };
+  const Requirement require(EnvironOf(), ErrorMalformedStream, "Scan::ParseMarker", kSource);
   const ScanTraits traits = TraitsOf(type);
   if (traits.residual || traits.mode == ScanTraits::Mode::kProgressive) {
     require(near_ == 0, "end of scan is lower than start of scan");

@@ -56,9 +56,7 @@ void Scan::InstallDefaults(uint8_t count, uint32_t tag_offset, const JPG_TagItem
 }
 
 void Scan::InstallProgressiveParameters(uint32_t tag_offset, const JPG_TagItem* tags) {
-  const auto require = [this](bool holds, const char* reason) {
-    if (!holds) Fail(ErrorInvalidRequest, kInstall, reason);
-  };
+  const Requirement require(EnvironOf(), ErrorInvalidRequest, kInstall, kSource);
   const ScanTags settings(tags, tag_offset);
   const bool residual = TraitsOf(frame_->ScanTypeOf()).residual;
   const int32_t start = settings.DataOf(ScanTagSpectralStart);
