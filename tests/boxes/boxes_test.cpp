@@ -184,6 +184,7 @@ TEST_F(Boxes, SubBoxHidesATopLevelBox) {
   Parse(tables, WholeBox("SPEC", SubBox("CURV", Hex("32 00") + Bytes(16))) +
                     WholeBox("TONE", Hex("30") + Bytes(512)));
   EXPECT_EQ(tables.FindToneMapping(3)->BoxTypeOf(), FourCC("CURV"));
+  EXPECT_EQ(tables.CreateResidualTables()->FindToneMapping(3), tables.FindToneMapping(3));
   EXPECT_EQ(tables.ImageNamespace()->AllocateNonlinearityID(), 4);
 }
 

@@ -224,6 +224,18 @@ TEST(Buffers, StartOverWhenTold) {
   }
 }
 
+TEST(Buffers, AShortListIsToppedUpToEightLines) {
+  TestEnviron env;
+  Image image(env);
+  Named("lines").SetUp(image);
+  LineBitmapRequester buffer(image.FirstFrameOf());
+  buffer.PrepareForEncoding();
+  buffer.StartMCUQuantizerRow(image.FirstFrameOf()->CurrentScanOf());
+  int lines = 0;
+  for (const Line& line : Chain(buffer.Start8Lines(0))) lines += line.data != nullptr;
+  EXPECT_EQ(lines, 8);
+}
+
 TEST(Buffers, BlockRowsFollowAScan) {
   TestEnviron env;
   Image image(env);

@@ -145,7 +145,9 @@ class Tables : public JKeeper {
   };
 
   Tables& Main() const { return *main_; }
-  const NameSpace& OwnNamespace() const { return alpha_ ? Main().alpha_names_ : image_names_; }
+  const NameSpace& OwnNamespace() const {
+    return alpha_ ? Main().alpha_names_ : Main().image_names_;
+  }
   DecorrelationType OwnTrafoTypeOf(uint8_t count) const;
   uint32_t RefinementTypeOf() const;
   std::unique_ptr<Tables> MakeChild() const;
