@@ -1,4 +1,4 @@
-// The line decoder: nearly all the time of a LUT decode is spent here.
+// The line decoder: most of the instructions of a LUT decode are spent here.
 
 #include "tools/report.hpp"
 #include "vorkel/codestream/jpeglsscan.hpp"
