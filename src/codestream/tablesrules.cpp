@@ -23,7 +23,7 @@ std::unique_ptr<DCT> Make(Environ* env) {
 
 // `bits` is the precision of the samples without their fractional bits.
 std::unique_ptr<DCT> MakeLiftingDCT(Environ* env, int fraction, int bits, bool residual) {
-  if (residual && fraction + bits > 16) return Make<LiftingDCT<0, int64_t, false, false>>(env);
+  if (residual && fraction + bits > 16) return Make<LiftingDCT<0, long long, false, false>>(env);
   if (residual || fraction == 0) return Make<LiftingDCT<0, int32_t, false, false>>(env);
   if (fraction == 1) return Make<LiftingDCT<1, int32_t, false, false>>(env);
   if (fraction == 4) return Make<LiftingDCT<4, int32_t, false, false>>(env);
@@ -35,7 +35,7 @@ std::unique_ptr<DCT> MakeIDCT(Environ* env, int fraction, int bits) {
   if (fraction == 0) return Make<IDCT<0, int32_t, false, false>>(env);
   if (fraction == 1) return Make<IDCT<1, int32_t, false, false>>(env);
   if (fraction == 4 && bits <= 12) return Make<IDCT<4, int32_t, false, false>>(env);
-  if (fraction == 4) return Make<IDCT<4, int64_t, false, false>>(env);
+  if (fraction == 4) return Make<IDCT<4, long long, false, false>>(env);
   FailIn(env, ErrorInvalidRequest, "Tables::BuildDCT", "unsupported DCT requested");
 }
 

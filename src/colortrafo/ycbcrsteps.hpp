@@ -160,7 +160,7 @@ class YCbCrSteps {
 
   Pixel InverseReversible(const Pixel& r) const requires(count == 3) {
     const auto [luma, cb, cr] = OffsetChroma(r, WrapSub(0, range_.odc << 1));
-    const int32_t green = (luma >> 1) - (WrapAdd(cb, cr) >> 2);
+    const int32_t green = WrapSub(luma >> 1, WrapAdd(cb, cr) >> 2) & range_.omax;
     return Masked({WrapAdd(cr, green), green, WrapAdd(cb, green)});
   }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <numeric>
 
 #include "vorkel/marker/frame.hpp"
 #include "vorkel/tools/numerics.hpp"
@@ -20,43 +19,51 @@ DeRinger::DeRinger(Frame* frame, DCT* dct)
       low_limit_(unit_ - 1),
       high_limit_(WrapMul(MaxValueOf(frame->HiddenPrecisionOf()), unit_)) {}
 
+// The transform is asked for its DC step first, and for its preshift again only when a block is
+// de-rung, as a host's own transform may observe.
 void DeRinger::DeRing(const int32_t* source, int32_t* target, int32_t dc_offset) {
-  Block clipped;
-  std::transform(source, source + 64, clipped.begin(), [this](int32_t sample) {
-    return sample <= low_limit_ ? -1 : sample >= high_limit_;
-  });
-  if (std::ranges::count(clipped, clipped[0]) == 64) {
-    return dct_->TransformBlock(source, target, dc_offset);
+  const int32_t dc_step = std::max(dct_->BucketSizes()[0], unit_);
+  // Copied before the first transform, which may write over the source.
+  Block samples, clipped;
+  int64_t sum = 0;
+  int low = 0, high = 0;
+  for (int i = 0; i < 64; ++i) {
+    samples[i] = source[i];
+    clipped[i] = source[i] <= low_limit_ ? -1 : source[i] >= high_limit_;
+    low += clipped[i] < 0;
+    high += clipped[i] > 0;
+    sum += source[i];
   }
+  dct_->TransformBlock(source, target, dc_offset);
+  const auto none_or_all = [](int n) { return n == 0 || n == 64; };
+  if (none_or_all(low) && none_or_all(high)) return;
 
-  Block samples = Overshoot(source, clipped), smoothed;
+  const int64_t most = std::max(2 * int64_t{dc_step}, kLeastOvershoot << dct_->PreshiftOf());
+  Overshoot(samples, clipped, sum, most);
+  Block smoothed, second;
   Smooth(smoothed.data(), samples.data(), clipped.data());
   Smooth(samples.data(), smoothed.data(), clipped.data());
   Smooth(smoothed.data(), samples.data(), clipped.data());
 
-  dct_->TransformBlock(source, target, dc_offset);
-  dct_->TransformBlock(smoothed.data(), smoothed.data(), dc_offset);
-  target[0] = smoothed[0];
+  dct_->TransformBlock(smoothed.data(), second.data(), dc_offset);
+  target[0] = second[0];
   for (int i = 1; i < 64; ++i) {
-    const int32_t most = MaxValueOf(
+    const int32_t most_in_class = MaxValueOf(
         static_cast<int>(std::bit_width(static_cast<uint32_t>(std::abs(int64_t{target[i]})))));
-    target[i] = std::clamp(smoothed[i], -most, most);
+    target[i] = std::clamp(second[i], -most_in_class, most_in_class);
   }
 }
 
-// Pushes the clipped samples out by as much as the mean of the block lies within their limit.
-Block DeRinger::Overshoot(const int32_t* source, const Block& clipped) const {
-  const int64_t sum = std::accumulate(source, source + 64, int64_t{0});
-  const int64_t most = std::max(2 * int64_t{dct_->BucketSizes()[0]}, kLeastOvershoot * unit_);
+// Pushes the clipped samples out by as much as the mean of the block lies within their limit, but
+// by no more than `most`.
+void DeRinger::Overshoot(Block& samples, const Block& clipped, int64_t sum, int64_t most) const {
   const auto high =
       static_cast<int32_t>(high_limit_ + std::min((64 * int64_t{high_limit_} - sum) >> 6, most));
   const auto low =
       static_cast<int32_t>(low_limit_ - std::min((sum - 64 * int64_t{low_limit_}) >> 6, most));
-  Block samples;
   for (int i = 0; i < 64; ++i) {
-    samples[i] = clipped[i] > 0 ? high : clipped[i] < 0 ? low : source[i];
+    if (clipped[i] != 0) samples[i] = clipped[i] > 0 ? high : low;
   }
-  return samples;
 }
 
 void DeRinger::Smooth(int32_t* output, const int32_t* input, const int32_t* clipped) const {

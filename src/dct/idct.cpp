@@ -124,6 +124,6 @@ void IDCT<preshift, T, deadzone, optimize>::InverseTransformBlock(int32_t* targe
 VORKEL_INSTANTIATE_QUANTIZERS(IDCT, 0, int32_t);
 VORKEL_INSTANTIATE_QUANTIZERS(IDCT, 1, int32_t);
 VORKEL_INSTANTIATE_QUANTIZERS(IDCT, 4, int32_t);
-VORKEL_INSTANTIATE_QUANTIZERS(IDCT, 4, int64_t);
+VORKEL_INSTANTIATE_QUANTIZERS(IDCT, 4, long long);
 
 }  // namespace vorkel

@@ -130,8 +130,8 @@ void LiftingDCT<preshift, T, deadzone, optimize>::InverseTransformBlock(int32_t*
 VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 0, int32_t);
 VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 1, int32_t);
 VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 4, int32_t);
-VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 0, int64_t);
-VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 1, int64_t);
-VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 4, int64_t);
+VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 0, long long);
+VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 1, long long);
+VORKEL_INSTANTIATE_QUANTIZERS(LiftingDCT, 4, long long);
 
 }  // namespace vorkel

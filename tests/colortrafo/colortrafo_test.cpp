@@ -230,6 +230,29 @@ TEST(Transformers, ResidualsGiveTheWorkedFigures) {
             (std::array{32767, 1 << 19, 1 << 19, 128 << 4}));
 }
 
+TEST(Transformers, TheReversibleResidualWrapsGreenBeforeTheOtherTwo) {
+  TestEnviron env;
+  const struct {
+    int32_t odc, omax, base;
+    Pixel residual, samples;
+  } cases[] = {{128, 255, 0, {296, 266, 246}, {10, 20, 30}},
+               {128, 255, 0, {297, 266, 246}, {10, 20, 30}},
+               {128, 255, 0, {510, 257, 257}, {128, 127, 128}},
+               {3, 5, 48, {14, 6, 7}, {4, 5, 5}}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.omax);
+    YCbCrTrafo<uint8_t, 3, 0xC0, 1, 4> reversible(env, 128, 255, 256, 511, row.odc, row.omax);
+    Pixels pixels(PixelTypeU8);
+    Blocks base, residual;
+    for (uint8_t c = 0; c < 3; ++c) {
+      base.At(c)[0] = row.base;
+      residual.At(c)[0] = row.residual[c];
+    }
+    reversible.YCbCr2RGB(kCorner, pixels.views, base, residual);
+    EXPECT_EQ(pixels.First(), row.samples);
+  }
+}
+
 TEST(Transformers, TouchOnlyTheRectangleAndBitmapsWithMemory) {
   Factory jpeg({3, 1}), jpeg_ls({3, 1, LSMarker("010002")});
   TrivialTrafo<int32_t, uint8_t, 3> trivial(jpeg.env, 128, 255);

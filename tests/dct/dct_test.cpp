@@ -69,9 +69,9 @@ double Basis(int k, int n) {
 struct Transforms : testing::Test {
   Transforms() {
     Add<IDCT, int32_t, 0, 1, 4>(lossy, env);
-    Add<IDCT, int64_t, 4>(lossy, env);
+    Add<IDCT, long long, 4>(lossy, env);
     Add<LiftingDCT, int32_t, 0, 1, 4>(lifting, env);
-    Add<LiftingDCT, int64_t, 0, 1, 4>(lifting, env);
+    Add<LiftingDCT, long long, 0, 1, 4>(lifting, env);
   }
 
   Block Random(int32_t least, int32_t most, int shift) {
@@ -165,11 +165,11 @@ TEST_F(Transforms, QuantisersGiveTheWorkedFigures) {
 
   IDCT<0, int32_t, false, false> fixed(env);
   IDCT<0, int32_t, true, false> fixed_dead(env);
-  IDCT<4, int64_t, false, false> wide(env);
+  IDCT<4, long long, false, false> wide(env);
   EXPECT_EQ((std::array{fixed.Quantize(3 << 15, 1 << 26, 1), fixed.Quantize(-(3 << 15), 1 << 26, 1),
                         fixed_dead.Quantize(5 << 13, 1 << 26, 1),
                         fixed_dead.Quantize((5 << 13) - 1, 1 << 26, 1),
-                        wide.Quantize(int64_t{1} << 34, 1 << 30, 0)}),
+                        wide.Quantize(1LL << 34, 1 << 30, 0)}),
             (std::array{2, -1, 1, 0, 1 << 18}));
   EXPECT_EQ(WithStep(wide, 16).BucketSizes()[0], 256);
 }
@@ -198,6 +198,78 @@ TEST_F(Transforms, DeRingingLowersTheErrorAtAnEdgeToWhite) {
     return sum;
   };
   EXPECT_LT(error_in_white(derung(edge)), error_in_white(Forward(dct, edge, 128)) / 2);
+}
+
+// Stands in for a host's own transform: passes the samples through and notes what it is asked.
+class LoggingDCT : public DCT {
+ public:
+  explicit LoggingDCT(Environ* env) : DCT(env) {}
+  void DefineQuant(QuantizationTable*) override { log.emplace_back("DefineQuant"); }
+  void TransformBlock(const int32_t* source, int32_t* target, int32_t) override {
+    log.emplace_back("TransformBlock");
+    std::copy_n(source, 64, target);
+  }
+  void InverseTransformBlock(int32_t*, const int32_t*, int32_t) override {
+    log.emplace_back("InverseTransformBlock");
+  }
+  double EstimateCriticalSlope() override {
+    log.emplace_back("EstimateCriticalSlope");
+    return 0.25;
+  }
+  const int32_t* TransformedBlockOf() const override {
+    log.emplace_back("TransformedBlockOf");
+    return steps.data();
+  }
+  const int32_t* BucketSizes() const override {
+    log.emplace_back("BucketSizes");
+    return steps.data();
+  }
+  int PreshiftOf() const override {
+    log.emplace_back("PreshiftOf");
+    return 0;
+  }
+
+  mutable std::vector<std::string> log;
+  Block steps = Flat(1);
+};
+
+TEST_F(Transforms, DeRingingAsksTheTransformInItsOrder) {
+  Image image(env);
+  const uint32_t width = 8;
+  image.InstallDefaultParameters(&width, 8, 1, 8, LSNearLossless, 0, false, false, nullptr, nullptr,
+                                 0, nullptr);
+  LoggingDCT dct(env);
+  DeRinger deringer(image.FirstFrameOf(), &dct);
+  EXPECT_EQ(dct.log, std::vector<std::string>{"PreshiftOf"});
+
+  const auto with = [](Block block, int index, int32_t sample) {
+    block[index] = sample;
+    return block;
+  };
+  Block halves = Flat(0);
+  std::fill_n(halves.begin(), 32, 255);
+  const std::vector<std::string> once = {"BucketSizes", "TransformBlock"};
+  const std::vector<std::string> twice = {"BucketSizes", "TransformBlock", "PreshiftOf",
+                                          "TransformBlock"};
+  const struct {
+    const char* name;
+    Block samples;
+    const std::vector<std::string>& log;
+  } cases[] = {{"inside", Flat(100), once},
+               {"all black", Flat(0), once},
+               {"all white", Flat(255), once},
+               {"one white", with(Flat(100), 9, 255), twice},
+               {"one black", with(Flat(100), 63, 0), twice},
+               {"black and white", halves, twice}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Block coded;
+    for (int block = 0; block < 2; ++block) {
+      dct.log.clear();
+      deringer.DeRing(row.samples.data(), coded.data(), 128);
+      EXPECT_EQ(dct.log, row.log);
+    }
+  }
 }
 
 }  // namespace

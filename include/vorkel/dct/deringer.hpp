@@ -19,7 +19,7 @@ class DeRinger : public JKeeper {
   void Smooth(int32_t* output, const int32_t* input, const int32_t* clipped) const;
 
  private:
-  Block Overshoot(const int32_t* source, const Block& clipped) const;
+  void Overshoot(Block& samples, const Block& clipped, int64_t sum, int64_t most) const;
 
   DCT* dct_;
   int32_t unit_;  // one step of a sample

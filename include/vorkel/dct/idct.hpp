@@ -5,7 +5,8 @@
 namespace vorkel {
 
 // The DCT of lossy coding, in fixed point with constants of nine fractional bits.
-// Exists for a preshift of 0, 1 or 4 with int32_t, and of 4 with int64_t.
+// Exists for a preshift of 0, 1 or 4 with int, and of 4 with long long. The wide instances are
+// named long long, not int64_t, which is long on LP64 targets and would mangle otherwise.
 template <int preshift, typename T, bool deadzone, bool optimize>
 class IDCT : public QuantizingDCT {
  public:

@@ -5,8 +5,8 @@
 namespace vorkel {
 
 // The DCT of lossless coding: with steps of 1 the inverse gives the samples back exactly, less
-// their fractional bits. That holds up to 2^16 with int32_t and up to 2^26 with int64_t.
-// Exists for a preshift of 0, 1 or 4 with either type.
+// their fractional bits. That holds up to 2^16 with int and up to 2^26 with long long.
+// Exists for a preshift of 0, 1 or 4 with either type; see IDCT for why long long.
 template <int preshift, typename T, bool deadzone, bool optimize>
 class LiftingDCT : public QuantizingDCT {
  public:
