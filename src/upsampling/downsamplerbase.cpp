@@ -24,7 +24,7 @@ DownsamplerBase::DownsamplerBase(Environ* env, int sx, int sy, uint32_t width, u
       sy_(sy),
       reach_(interpolate),
       width_(width),
-      window_(env, 1 + width_ + 8 * int64_t{sx}) {
+      window_(env, size_t{width} + 8 * sx + 2) {
   PostImageHeight(height);
 }
 

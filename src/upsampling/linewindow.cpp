@@ -1,26 +1,71 @@
 #include "vorkel/upsampling/linewindow.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace vorkel {
+
+LineWindow::~LineWindow() {
+  Release(window_);
+  Release(spares_);
+}
+
+void LineWindow::Release(Chain& chain) {
+  while (Line* line = chain.Pop()) {
+    env_->FreeMem(line->data, length_ * sizeof(int32_t));
+    delete line;
+  }
+}
 
 Line* LineWindow::LineAt(int64_t number) const {
   if (number < first_ || number >= end_) return nullptr;
-  Line* line = lines_.Head();
+  Line* line = window_.head;
   for (; number > first_; --number) line = line->next;
   return line;
 }
 
 void LineWindow::ExtendTo(int64_t end) {
-  for (; end_ < end; ++end_) lines_.Push(pool_.Take());
+  for (; end_ < end; ++end_) {
+    // Every line in the window has its samples; one at the tail without them is still waiting.
+    if (!window_.tail || window_.tail->data) {
+      Line* spare = spares_.Pop();
+      window_.Append(spare ? spare : new (env_) Line);
+    }
+    Line* line = window_.tail;
+    if (!line->data) {
+      line->data = static_cast<int32_t*>(env_->AllocMem(length_ * sizeof(int32_t)));
+      // Filters read a little past what the caller gives them, into what they then discard.
+      std::fill_n(line->data, length_, 0);
+    }
+  }
 }
 
 void LineWindow::DropBefore(int64_t first) {
   if (first >= end_) return RestartAt(first);
-  for (; first_ < first; ++first_) pool_.Give(lines_.Pop());
+  for (; first_ < first; ++first_) spares_.Prepend(window_.Pop());
 }
 
 void LineWindow::RestartAt(int64_t first) {
-  lines_.GiveAllTo(pool_);
+  while (Line* line = window_.Pop()) spares_.Prepend(line);
   first_ = end_ = first;
+}
+
+void LineWindow::Chain::Append(Line* line) {
+  (head ? tail->next : head) = line;
+  tail = line;
+}
+
+void LineWindow::Chain::Prepend(Line* line) {
+  line->next = std::exchange(head, line);
+  if (!tail) tail = line;
+}
+
+Line* LineWindow::Chain::Pop() {
+  Line* line = head;
+  if (!line) return nullptr;
+  head = std::exchange(line->next, nullptr);
+  if (!head) tail = nullptr;
+  return line;
 }
 
 }  // namespace vorkel

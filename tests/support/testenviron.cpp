@@ -22,6 +22,7 @@ void* Watcher::Allocate(JPG_Hook* hook, JPG_TagItem* tags) {
   self.largest = std::max<size_t>(self.largest, size);
   void* block = std::memset(std::malloc(size), 0xA5, size);  // exposes reads of unset memory
   self.blocks_[block] = size;
+  self.numbers_[block] = self.allocations - 1;
   return block;
 }
 
@@ -31,6 +32,7 @@ int32_t Watcher::Release(JPG_Hook* hook, JPG_TagItem* tags) {
   const auto entry = self.blocks_.extract(block);
   EXPECT_TRUE(entry && entry.mapped() == static_cast<uint32_t>(tags->GetTagData(MemoryTagSize)))
       << "a block was released twice or with the wrong size";
+  if (entry) self.released.push_back(self.numbers_.extract(block).mapped());
   if (entry) std::free(block);
   return 0;
 }

@@ -27,6 +27,7 @@ class Watcher {
   size_t allocations = 0;             // requests so far
   size_t largest = 0;                 // request so far, in bytes
   size_t failing = SIZE_MAX;          // the request with this number is refused
+  std::vector<size_t> released;       // numbers of the requests whose blocks came back, in order
   std::vector<std::string> warnings;  // their reasons, in order
   std::vector<int32_t> errors;        // codes that were posted to the error hook
 
@@ -37,6 +38,7 @@ class Watcher {
   static int32_t OnError(JPG_Hook* hook, JPG_TagItem* tags);
 
   std::map<void*, uint32_t> blocks_;
+  std::map<void*, size_t> numbers_;
   JPG_Hook allocate_{Allocate, this}, release_{Release, this};
   JPG_Hook warning_{OnWarning, this}, error_{OnError, this};
   std::vector<JPG_TagItem> tags_;

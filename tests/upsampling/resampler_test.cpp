@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "support/testenviron.hpp"
 #include "vorkel/dct/dct.hpp"
@@ -174,6 +175,72 @@ TEST(Resamplers, RoundAsInTheWorkedFigures) {
   Downsample(
       2, 2, false, [](int x, int y) { return x % 2 || y % 2 ? -2 : -1; },
       [](int, int, int32_t value) { EXPECT_EQ(value, -1); });
+}
+
+// Each line is made, then its samples. A destroyed resampler gives back the lines of its window
+// from the top, then those it had let go, the last one first, each after its samples.
+TEST(Resamplers, GiveBackTheirLinesInTheOrderOfTheirLists) {
+  // Each makes a resampler, which is the request numbered `object`, works it and destroys it.
+  struct Case {
+    const char* name;
+    std::function<void(TestEnviron& env, size_t& object)> run;
+    size_t lines, kept;  // made, and still in the window at the end
+  };
+  const Case cases[] = {
+      {"upsampler",
+       [](TestEnviron& env, size_t& object) {
+         std::unique_ptr<UpsamplerBase> up(UpsamplerBase::CreateUpsampler(env, 1, 1, 8, 32, true));
+         object = env.allocations - 1;
+         RectAngle<int32_t> rows = {0, 0, 0, 1};
+         up->SetBufferedRegion(rows);
+         up->RemoveBlocks(0);
+         env.released.clear();
+       },
+       16, 8},
+      {"downsampler",
+       [](TestEnviron& env, size_t& object) {
+         std::unique_ptr<DownsamplerBase> down(
+             DownsamplerBase::CreateDownsampler(env, 2, 2, 5, 64, false));
+         object = env.allocations - 1;
+         down->SetBufferedRegion({0, 0, 4, 23});
+         down->RemoveBlocks(0);
+         env.released.clear();
+       },
+       24, 8}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TestEnviron env;
+    size_t object = 0;
+    row.run(env, object);
+    EXPECT_EQ(env.allocations, object + 1 + 2 * row.lines);
+
+    // Line i is request object + 1 + 2 i, its samples the next one.
+    std::vector<size_t> expected;
+    const size_t first_kept = row.lines - row.kept;
+    for (size_t i = first_kept; i < row.lines; ++i) {
+      expected.insert(expected.end(), {object + 2 + 2 * i, object + 1 + 2 * i});
+    }
+    for (size_t i = first_kept; i-- > 0;) {
+      expected.insert(expected.end(), {object + 2 + 2 * i, object + 1 + 2 * i});
+    }
+    expected.push_back(object);
+    EXPECT_EQ(env.released, expected);
+  }
+}
+
+// A line whose samples could not be had waits at the end of the window for the next try.
+TEST(Resamplers, GoOnAfterTheSamplesOfALineCouldNotBeHad) {
+  TestEnviron env;
+  Upsampler<1, 1> up(env, 8, 16);
+  env.failing = env.allocations + 3;  // the samples of the second line
+  RectAngle<int32_t> rows = {0, 0, 0, 0};
+  EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { up.SetBufferedRegion(rows); }));
+  up.ExtendBufferedRegion({0, 0, 0, 0});
+  const Block ramp = BlockOf([](int x, int y) { return 8 * y + x; }, 0, 0);
+  up.DefineRegion(0, 0, ramp.data());
+  Block block;
+  up.UpsampleRegion({0, 0, 7, 7}, block.data());
+  EXPECT_EQ(block, ramp);
 }
 
 TEST(Resamplers, RefuseFactorsAndBlocksTheyDoNotHave) {

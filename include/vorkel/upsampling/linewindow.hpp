@@ -1,16 +1,23 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "vorkel/tools/linepool.hpp"
+#include "vorkel/tools/line.hpp"
 
 namespace vorkel {
 
 // The consecutive lines of a component that a resampler holds: from FirstOf up to but without
-// EndOf.
+// EndOf. Lines that leave it are kept as spares, with their samples, until it is destroyed.
 class LineWindow {
  public:
-  LineWindow(Environ* env, size_t line_length) : pool_(env, line_length) {}
+  // `length` samples a line.
+  LineWindow(Environ* env, size_t length) : env_(env), length_(length) {}
+  LineWindow(const LineWindow&) = delete;
+  LineWindow& operator=(const LineWindow&) = delete;
+  // Releases the lines of the window from the top down, then the spares from the one given up last,
+  // each after its samples: the order in which a client's memory hook sees them.
+  ~LineWindow();
 
   int64_t FirstOf() const { return first_; }
   int64_t EndOf() const { return end_; }
@@ -18,14 +25,30 @@ class LineWindow {
   // Null outside the window. The lines below follow it through their links.
   Line* LineAt(int64_t number) const;
 
+  // A line is made and linked before its samples are allocated. If they cannot be, it waits at the
+  // tail, outside the window, for the next call.
   void ExtendTo(int64_t end);
   // May move the window past all that it holds.
   void DropBefore(int64_t first);
   void RestartAt(int64_t first);
 
  private:
-  LinePool pool_;
-  LineQueue lines_;
+  // Lines that the window owns, linked through `next`.
+  struct Chain {
+    Line* head = nullptr;
+    Line* tail = nullptr;
+
+    void Append(Line* line);
+    void Prepend(Line* line);
+    // Null if there is none.
+    Line* Pop();
+  };
+
+  void Release(Chain& chain);
+
+  Environ* env_;
+  size_t length_;
+  Chain window_, spares_;
   int64_t first_ = 0, end_ = 0;
 };
 
