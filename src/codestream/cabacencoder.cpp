@@ -14,7 +14,7 @@ void TEncBinCABAC::start() {
   bits_left_ = 23;
   held_byte_ = 0xFF;
   held_count_ = 0;
-  window_.fill(0);
+  window_.fill(0);  // all of it, though a window may be shorter
   failed_ = false;
 }
 
@@ -46,11 +46,11 @@ void TEncBinCABAC::encodeBin(uint32_t bin, ContextModel& model) {
   }
   range_ <<= shift;
   Shift(shift);
-  CountBin(shift);
+  CountBin(shift, kDecision);
 }
 
 void TEncBinCABAC::encodeBinEP(uint32_t bin) {
-  CountBin(1);
+  CountBin(1, kBypass);
   EncodeBypass(bin != 0, 1, range_);
 }
 
@@ -90,14 +90,20 @@ void TEncBinCABAC::Shift(int bits, uint32_t addend) {
   testAndWriteOut();
 }
 
-// Enters a bin and the bits it produced into the window, which is checked as each cycle ends.
-void TEncBinCABAC::CountBin(int bits) {
+// Enters a bin and the bits it produced into the window. A decision bin looks at the window when
+// the count it leaves is a multiple of 3, a bypass bin when it is the last of its cycle; while bins
+// are counted, both are the bin that ends the cycle.
+void TEncBinCABAC::CountBin(int bits, BinKind kind) {
   const uint32_t phase = bin_count_ % kBinsPerCycle;
   int32_t& slot = window_[bin_count_ / kBinsPerCycle % window_length_];
   slot = (phase == 0 ? 0 : slot) + bits;
   bin_count_ += bin_increment_;
-  if (phase != kBinsPerCycle - 1) return;
+  const bool ends_cycle =
+      kind == kDecision ? bin_count_ % kBinsPerCycle == 0 : phase == kBinsPerCycle - 1;
+  if (ends_cycle) CheckWindow();
+}
 
+void TEncBinCABAC::CheckWindow() {
   int32_t sum = 0;
   for (uint32_t i = 0; i < window_length_; ++i) {
     sum += window_[i];

@@ -145,5 +145,55 @@ TEST_F(Cabac, EncoderFlagsAWindowThatOverflows) {
   EXPECT_TRUE(Contains(printed.err, "Error! bitsum overflow 256 bits."));
 }
 
+// The last three of 78 slots also start empty: 257 bits left in the slot of cycle 75 would make
+// the first cycle after a start overflow.
+TEST_F(Cabac, StartEmptiesTheWholeWindow) {
+  encoder.setStreamNum(75);
+  encoder.setBinCountingEnableFlag(false);
+  encoder.setBinsCoded(3 * 75 + 1);  // the middle of cycle 75, where no bin looks at the window
+  for (int i = 0; i < 257; ++i) encoder.encodeBinEP(0);
+  encoder.start();
+  encoder.setBinCountingEnableFlag(true);
+  encoder.setBinsCoded(0);
+  const Printed printed = PrintedBy([&] {
+    for (int i = 0; i < 3; ++i) encoder.encodeBinEP(0);
+  });
+  EXPECT_EQ(printed.err, "");
+  EXPECT_FALSE(encoder.TestBacFail());
+}
+
+// Without counting the bin count stays at 2. A decision bin looks at the window once the count is a
+// multiple of 3, so never; a bypass bin looks whenever it is the last of its cycle, so every time.
+// All bits then pile up in the slot of cycle 0: one per bypass bin, so bins 257 to 300 overflow,
+// and each prints a line for every one of the four slots that the running sum passes.
+TEST_F(Cabac, WindowIsCheckedWhereEachKindOfBinEndsACycle) {
+  for (const bool decision : {true, false}) {
+    SCOPED_TRACE(decision ? "decision" : "bypass");
+    TEncBinCABAC counting_off;
+    counting_off.init(&sink, nullptr);
+    counting_off.setStreamNum(1);
+    counting_off.setBinsCoded(2);
+    counting_off.start();
+    const Printed printed = PrintedBy([&] {
+      for (int i = 0; i < 300; ++i) {
+        ContextModel sure;
+        sure.init(0, 15);
+        if (decision) {
+          counting_off.encodeBin(0, sure);  // the unlikely bin, of several bits
+        } else {
+          counting_off.encodeBinEP(1);
+        }
+      }
+    });
+    const auto lines = std::ranges::count(printed.err, '\n');
+    EXPECT_EQ(lines, decision ? 0 : (300 - 256) * 4);
+    EXPECT_EQ(counting_off.TestBacFail(), !decision);
+    EXPECT_EQ(counting_off.getBinsCoded(), 2u);
+    if (!decision) {
+      EXPECT_TRUE(Contains(printed.err, "bitsum: 257\n"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorkel::test

@@ -61,7 +61,9 @@ class TEncBinCABAC {
   void WriteHeldBytes(uint32_t carry);
   void EncodeBypass(uint32_t bins, int count, uint32_t range);
   void Shift(int bits, uint32_t addend = 0);
-  void CountBin(int bits);
+  enum BinKind { kDecision, kBypass };
+  void CountBin(int bits, BinKind kind);
+  void CheckWindow();
 
   ByteStream* sink_ = nullptr;
   uint32_t low_ = 0;
