@@ -24,10 +24,8 @@ constexpr char kNoOptimization[] =
 
 }  // namespace
 
-void JPEGLSScan::StartWriteScan(ByteStream* stream, Checksum* checksum, BufferCtrl* buffer) {
-  EntropyParser::StartWriteScan(stream, checksum, buffer);
-  Start(buffer);
-}
+// The restart markers go on from where an earlier pass left them.
+void JPEGLSScan::StartWriteScan(ByteStream*, Checksum*, BufferCtrl* buffer) { Start(buffer); }
 
 void JPEGLSScan::SetEncBACStream(ByteStream** streams, Checksum* checksum, int) {
   for (SubStream& sub_stream : sub_streams_) {

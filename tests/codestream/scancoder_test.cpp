@@ -166,11 +166,32 @@ TEST_F(ScanCoder, RestartMarkersAreWrittenAndResynchronise) {
   EXPECT_EQ(env.warnings.size(), 1u);
   EXPECT_TRUE(Raises(ErrorStreamTruncated, [&] { ls.BeginReadMCU(&stream); }));
 
+  Coder(0);  // afresh, since the markers of a written pass go on from those before
   ls.StartWriteScan(&sink, nullptr, &*plane);
   ByteStream* streams[kMaxSubStreams] = {&sink};
   ls.SetEncBACStream(streams, nullptr, 1);
   for (int unit = 0; unit < 5; ++unit) ls.BeginWriteMCU(&sink);
   EXPECT_EQ(sink.Written(), Hex("FE80 FFD0 FE80 FFD1"));
+}
+
+// Each of the three encoders ends with FE 80 when it is flushed without having coded a bin (a
+// terminating bin from the start, then the stop bit), and in front of every restart marker all are
+// flushed. The markers of a second pass go on from those of the first.
+TEST_F(ScanCoder, ASecondPassGoesOnWithTheRestartMarkers) {
+  Parse(*image.TablesOf(), Segment(0xFFDD, Hex("0002")));
+  StartEncoding(8, 2, 0);
+  std::string expected;
+  const auto line = [&](const std::string& markers) {
+    for (size_t at = 0; at < markers.size(); at += 2)
+      expected += "FE80FE80FE80 FF" + markers.substr(at, 2);
+    ASSERT_TRUE(scan->StartMCURow());
+    std::fill_n(plane->CurrentLineOf(0)->data, 8, 100 << 4);
+    EXPECT_FALSE(scan->WriteMCU());
+    EXPECT_EQ(sink.Written(), Hex(expected));
+  };
+  line("D0D1D2");
+  frame->StartWriteScan(&sink, nullptr);
+  line("D3D4D5D6");
 }
 
 TEST_F(ScanCoder, RowsAreHeldToTheByteBudget) {

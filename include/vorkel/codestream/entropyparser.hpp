@@ -25,7 +25,7 @@ class EntropyParser : public JKeeper {
   virtual void Restart() = 0;
 
   virtual void StartParseScan(ByteStream* stream, Checksum* checksum, BufferCtrl* buffer) = 0;
-  // Has a body, which starts the restart markers afresh.
+  // Has a body, which starts the restart markers afresh; the JPEG LS coder does not call it.
   virtual void StartWriteScan(ByteStream* stream, Checksum* checksum, BufferCtrl* buffer) = 0;
   virtual void SetEncBACStream(ByteStream** streams, Checksum* checksum, int) = 0;
   virtual void SetDecBACStream(ByteStream** streams, Checksum* checksum) = 0;
