@@ -32,6 +32,22 @@ RectAngle<int32_t> BitmapRequester::WritablePartOf(const RectangleRequest* reque
   return all.Intersected({0, 0, LastOf(bitmap.width), LastOf(bitmap.height)});
 }
 
+// Rows are written in whole block rows, down to where the shortest bitmap ends one, unless a bitmap
+// reaches the last row of the image. A bitmap of fewer than eight rows sets no limit.
+int32_t BitmapRequester::LastWholeRowOf(const RectangleRequest* request) const {
+  int32_t last = INT32_MAX;
+  for (uint8_t c = 0; c < depth_; ++c) {
+    const ImageBitMap& bitmap = BitmapOf(c);
+    if (!request->includesComponent(c) || !bitmap.base || bitmap.pixel_type == 0) continue;
+    RectAngle<int32_t> image = {0, 0, 0, height_ != 0 ? LastOf(height_) : INT32_MAX};
+    SubsampledRegion(image, request);
+    const int64_t rows = bitmap.height;
+    if (rows > image.max_y || rows < 8) continue;
+    last = std::min(last, static_cast<int32_t>(rows & ~7) - 1);
+  }
+  return last;
+}
+
 void BitmapRequester::ReconstructRegion(const RectAngle<int32_t>& region,
                                         const RectangleRequest* request) {
   if (!can_decode_) Fail(ErrorNotDefined, "BitmapRequester::ReconstructRegion", kNotPrepared);
@@ -43,7 +59,7 @@ void BitmapRequester::ReconstructRegion(const RectAngle<int32_t>& region,
   for (uint8_t c = 0; c < depth_; ++c) {
     last_row = std::max(last_row, WritablePartOf(request, c).max_y);
   }
-  wanted.max_y = std::min(wanted.max_y, last_row);
+  wanted.max_y = std::min({wanted.max_y, last_row, LastWholeRowOf(request)});
 
   // A request for the first pixel starts a new pass. One that fails leaves rows half defined.
   if (!std::exchange(read_ahead_valid_, false) || (wanted.min_x == 0 && wanted.min_y == 0)) {

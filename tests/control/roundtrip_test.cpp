@@ -166,13 +166,39 @@ TEST(Buffers, WriteNothingThatWasNotAskedForOrOffered) {
     std::vector<JPG_TagItem> request = Within({3, 5, 30, 40});
     request.insert(request.end(),
                    {{RegionTagMinComponent, 1}, {RegionTagMaxComponent, 1}, kUntransformed[0]});
-    part.DecodeFrom(image, request, 21);
-    for (uint32_t y = 5; y < 21; ++y) {
+    part.DecodeFrom(image, request, 21);  // of which the third block row is incomplete
+    for (uint32_t y = 5; y < 16; ++y) {
       for (uint32_t x = 3; x <= 30; ++x) expected.Set(1, x, y, whole.At(1, x, y));
     }
     EXPECT_EQ(part.MaxDifference(expected), 0);
     small.DecodeFrom(image, kUntransformed);
-    EXPECT_EQ(small.At(1, 8, 12), whole.At(1, 8, 12));
+    EXPECT_EQ(small.At(1, 8, 7), whole.At(1, 8, 7));
+    EXPECT_EQ(small.At(1, 8, 8), 0);
+  }
+}
+
+// A bitmap that ends inside a block row gets the rows above it, unless it reaches the image's last
+// row; one of fewer than eight rows sets no limit.
+TEST(Buffers, WriteOnlyTheBlockRowsThatABitmapHoldsWhole) {
+  const std::tuple<ScanType, uint32_t, uint32_t, uint32_t> cases[] = {
+      {LSNearLossless, 11, 10, 8},      {LSNearLossless, 11, 11, 11},
+      {LSNearLossless, 11, 5, 5},       {HuffmanProgressive, 19, 10, 8},
+      {HuffmanProgressive, 19, 18, 16}, {HuffmanProgressive, 19, 19, 19}};
+  for (const auto& [type, height, rows, written] : cases) {
+    SCOPED_TRACE(testing::Message() << type << ' ' << height << ' ' << rows);
+    TestEnviron env;
+    Image image(env);
+    Parse(*image.TablesOf(), FlatSteps(1));
+    image.InstallDefaultParameters(&kWidth, height, 1, 8, type, 0, false, false, nullptr, nullptr,
+                                   0, nullptr);
+    Picture source = Picture({kWidth}, height).Paint(), result({kWidth}, height);
+    source.EncodeInto(image);
+    image.CreateFrameBuffer(nullptr, type);
+    image.FirstFrameOf()->SettingLutWidth();
+    result.DecodeFrom(image, kUntransformed, rows);
+    uint32_t rows_written = 0;
+    for (uint32_t y = 0; y < height; ++y) rows_written += result.At(0, 0, y) != 0;
+    EXPECT_EQ(rows_written, written);
   }
 }
 
@@ -373,6 +399,7 @@ TEST(Buffers, PyramidGivesBackThePictureHoweverItIsCut) {
     EXPECT_EQ(expansion, std::pair(expand_h, expand_v));
 
     buffer.PrepareForDecoding();
+    buffer.PostImageHeight(kHeight);  // which preparing takes from the frames again
     Road::Install(pyramid.image, {.name = "", .max_error = 0, .widths = {kWidth}}, LSNearLossless,
                   8);  // for the requests to lie in
     whole.DecodeFrom(buffer, RequestOf(pyramid.image));

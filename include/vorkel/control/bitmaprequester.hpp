@@ -131,6 +131,7 @@ class BitmapRequester : public BitmapCtrl {
   void ReconstructPiece(const RectangleRequest* request, const Piece& piece, bool upsample,
                         ColorTrafo* trafo);
   RectAngle<int32_t> WritablePartOf(const RectangleRequest* request, uint8_t component) const;
+  int32_t LastWholeRowOf(const RectangleRequest* request) const;
   RectAngle<int32_t> RowsToEncode(const RectAngle<int32_t>& region) const;
   void PadView(const Piece& piece, uint8_t component);
 
