@@ -250,6 +250,29 @@ TEST(Buffers, StartOverWhenTold) {
   }
 }
 
+// A block row is encoded once, so a request for part of its width is widened to all of it.
+TEST(Buffers, EncodeTheWholeWidthOfANarrowRequest) {
+  for (const Road& road : {Named("lines"), Named("blocks")}) {
+    SCOPED_TRACE(road.name);
+    TestEnviron env;
+    Image image(env);
+    road.SetUp(image);
+    std::optional<BlockBitmapRequester> blocks;
+    std::optional<LineBitmapRequester> lines;
+    Frame* frame = image.FirstFrameOf();
+    BitmapRequester& buffer = road.type == LSNearLossless
+                                  ? static_cast<BitmapRequester&>(lines.emplace(frame))
+                                  : blocks.emplace(frame);
+    buffer.PrepareForEncoding();
+    Picture source = road.Source(), result = road.Blank();
+    source.EncodeInto(buffer, {0, 0, 9, INT32_MAX});
+    EXPECT_TRUE(buffer.isImageComplete());
+    buffer.PrepareForDecoding();
+    result.DecodeFrom(buffer, RequestOf(image, road.Request()));
+    EXPECT_LE(result.MaxDifference(source), road.max_error);
+  }
+}
+
 TEST(Buffers, AShortListIsToppedUpToEightLines) {
   TestEnviron env;
   Image image(env);

@@ -94,9 +94,8 @@ void Picture::EncodeInto(Image& image, uint32_t rows) {
   WithHook(rows, [&](BitMapHook* hook) { image.EncodeRegion(hook, &request); });
 }
 
-void Picture::EncodeInto(BitmapCtrl& buffer) {
+void Picture::EncodeInto(BitmapCtrl& buffer, RectAngle<int32_t> region) {
   WithHook(height_, [&](BitMapHook* hook) {
-    RectAngle<int32_t> region = {0, 0, INT32_MAX, INT32_MAX};
     buffer.CropEncodingRegion(region, nullptr);
     buffer.RequestUserDataForEncoding(hook, region, false);
     buffer.EncodeRegion(region);

@@ -26,7 +26,7 @@ class Picture {
 
   // These offer the top `rows` of the picture to the library.
   void EncodeInto(Image& image, uint32_t rows = UINT32_MAX);
-  void EncodeInto(BitmapCtrl& buffer);
+  void EncodeInto(BitmapCtrl& buffer, RectAngle<int32_t> region = {0, 0, INT32_MAX, INT32_MAX});
   void DecodeFrom(Image& image, const std::vector<JPG_TagItem>& request = {},
                   uint32_t rows = UINT32_MAX);
   void DecodeFrom(BitmapCtrl& buffer, const RectangleRequest& request);
