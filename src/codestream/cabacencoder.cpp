@@ -63,6 +63,8 @@ void TEncBinCABAC::encodeAlignedBinsEP(uint32_t bins, int count) {
   EncodeBypass(bins, count, kAlignedRange);
 }
 
+// Up to eight bins at a time, from the top. Bits above `count` are no bins and are left out: added
+// to the interval, they would corrupt what was coded before.
 void TEncBinCABAC::EncodeBypass(uint32_t bins, int count, uint32_t range) {
   while (count > 0) {
     const int step = std::min(count, 8);

@@ -94,6 +94,28 @@ TEST_F(Cabac, ReadsBackEveryKindOfBin) {
   EXPECT_EQ(bin, 1u);
 }
 
+// Bits above the count asked for are no bins, and must not reach the interval.
+TEST_F(Cabac, BypassBinsAreOnlyTheBitsAskedFor) {
+  for (const int count : {5, 8, 13}) {
+    SCOPED_TRACE(count);
+    ByteSink written(env);
+    TEncBinCABAC bypass;
+    bypass.init(&written, nullptr);
+    bypass.start();
+    bypass.encodeBinsEP(0xABCD1234, count);
+    bypass.encodeBinEP(1);
+    bypass.flush();
+    ByteSource read(env, written.Written());
+    decoder.init(&read, nullptr);
+    decoder.start();
+    uint32_t bins = 0, bin = 0;
+    decoder.decodeBinsEP(bins, count);
+    decoder.decodeBinEP(bin);
+    EXPECT_EQ(bins, 0xABCD1234 & ((1u << count) - 1));
+    EXPECT_EQ(bin, 1u);
+  }
+}
+
 // The bins of 41 00 00 ... keep the encoder at 40 FF FF ... until the carry arrives.
 TEST_F(Cabac, CarriesThroughARunOfOnes) {
   const Bytes bytes = Hex("41 000000000000 80 5A5A5A5A");
