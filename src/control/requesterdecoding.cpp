@@ -32,8 +32,8 @@ RectAngle<int32_t> BitmapRequester::WritablePartOf(const RectangleRequest* reque
   return all.Intersected({0, 0, LastOf(bitmap.width), LastOf(bitmap.height)});
 }
 
-// Rows are written in whole block rows, down to where the shortest bitmap ends one, unless a bitmap
-// reaches the last row of the image. A bitmap of fewer than eight rows sets no limit.
+// The last row of the last block row that every bitmap holds whole. A bitmap that reaches the last
+// row of the image, or has fewer than eight rows, sets no limit.
 int32_t BitmapRequester::LastWholeRowOf(const RectangleRequest* request) const {
   int32_t last = INT32_MAX;
   for (uint8_t c = 0; c < depth_; ++c) {
