@@ -9,6 +9,7 @@
 #include "vorkel/codestream/tables.hpp"
 #include "vorkel/control/blockbitmaprequester.hpp"
 #include "vorkel/control/hierarchicalbitmaprequester.hpp"
+#include "vorkel/control/linebuffer.hpp"
 #include "vorkel/io/checksum.hpp"
 #include "vorkel/io/memorystream.hpp"
 #include "vorkel/marker/frame.hpp"
@@ -27,7 +28,28 @@ uint32_t Reduced(uint32_t size, bool expanding) { return expanding ? (size + 1) 
 
 Image::Image(Environ* env) : JKeeper(env), row_bytes_(env) {}
 
-Image::~Image() = default;
+// In this order, which a client's memory hook can see. A child's tables belong to its master's,
+// which gives them up with the child.
+Image::~Image() {
+  alpha_.reset();
+  residual_.reset();
+  if (own_tables_) {
+    own_tables_.reset();
+  } else if (Image* master = residual_master_ ? residual_master_ : alpha_master_) {
+    if (master->tables_ && tables_) master->tables_->ReleaseChild(tables_);
+  }
+  tables_ = nullptr;
+  residual_buffer_.reset();
+  buffer_.reset();
+  current_plane_.reset();
+  reference_plane_.reset();
+  EnvVector<RowBytes>(EnvironOf()).swap(row_bytes_);
+  checksum_.reset();
+  side_channel_.reset();
+  checksum_boxes_.Clear();
+  levels_.Clear();
+  frame_.reset();
+}
 
 Tables* Image::TablesOf() {
   if (tables_) return tables_;
@@ -106,22 +128,24 @@ LutGeometry Image::GeometryOf() const {
   return geometry;
 }
 
+// The plane buffers are of the frame's kind as well, whatever the kind.
 void Image::BuildBuffers() {
   if (!buffer_) buffer_.reset(static_cast<BitmapCtrl*>(frame_->BuildImageBuffer()));
-  if (frame_->ScanTypeOf() != HierarchicalDHP) {  // which has no scans, and so no planes
+  if (!current_plane_ && !reference_plane_) {
     // Lines of the LUT's width would take five times the memory. They grow if they must.
-    if (buffer_ && buffer_->isLineBased()) frame_->SettingPlaneWidth();
-    if (!current_plane_) current_plane_.reset(frame_->BuildImageBuffer());
-    if (!reference_plane_) reference_plane_.reset(frame_->BuildImageBuffer());
+    if (dynamic_cast<LineBuffer*>(buffer_.get())) frame_->SettingPlaneWidth();
+    current_plane_.reset(frame_->BuildImageBuffer());
+    reference_plane_.reset(frame_->BuildImageBuffer());
     frame_->SettingLutWidth();
   }
   frame_->SetImageBuffer(buffer_.get());
   frame_->SetPlaneBuffer(current_plane_.get(), reference_plane_.get());
 }
 
-void Image::PrepareBuffers(void (BufferCtrl::*prepare)()) {
-  for (BufferCtrl* buffer :
-       {static_cast<BufferCtrl*>(buffer_.get()), current_plane_.get(), reference_plane_.get()}) {
+void Image::PrepareBuffers(void (BufferCtrl::*prepare)(), bool planes) {
+  if (buffer_) (buffer_.get()->*prepare)();
+  if (!planes) return;
+  for (BufferCtrl* buffer : {current_plane_.get(), reference_plane_.get()}) {
     if (buffer) (buffer->*prepare)();
   }
 }
@@ -141,7 +165,9 @@ Frame* Image::CreateFrameBuffer(ByteStream* stream, ScanType type) {
     if (!residual_master_) BuildBuffers();
     frame = type == HierarchicalDHP ? CreateFirstLevel(stream) : frame_.get();
   }
-  PrepareBuffers(&BufferCtrl::PrepareForDecoding);
+  // The plane buffers of a pyramid have no levels, without which they cannot decode. Nor do they
+  // need to: no scan of the pyramid's own frame has a coder.
+  PrepareBuffers(&BufferCtrl::PrepareForDecoding, frame_->ScanTypeOf() != HierarchicalDHP);
   SetWorkingWidths(&Frame::SettingPlaneWidth);
   return frame;
 }

@@ -37,7 +37,7 @@ void Image::InstallDefaultParameters(const uint32_t* widths, uint32_t height, ui
   TablesOf()->ProvideDataBox();
   if (!residual_master_) {
     BuildBuffers();
-    PrepareBuffers(&BufferCtrl::PrepareForEncoding);
+    PrepareBuffers(&BufferCtrl::PrepareForEncoding, true);
   } else if (levels == 0) {
     BufferCtrl* base = residual_master_->buffer_.get();
     frame_->SetImageBuffer(CreateResidualBuffer(base));
@@ -138,9 +138,11 @@ void Image::FlushSideChannel(ByteStream* stream) {
 
 void Image::WriteTrailer(ByteStream* stream) {
   if (side_channel_) {
-    OwnedList<Box> boxes;
-    (new (EnvironOf()) ChecksumBox(EnvironOf(), boxes.Head()))->InstallChecksum(checksum_.get());
-    Box::WriteBoxMarkers(boxes.Head(), stream);
+    // A trailer written again has one checksum, as the stream must.
+    checksum_boxes_.Clear();
+    (new (EnvironOf()) ChecksumBox(EnvironOf(), checksum_boxes_.Head()))
+        ->InstallChecksum(checksum_.get());
+    Box::WriteBoxMarkers(checksum_boxes_.Head(), stream);
     MemoryStream scans(EnvironOf(), side_channel_.get(), MemoryStream::kFromStart);
     scans.Push(stream, scans.BufferedBytes());
   }

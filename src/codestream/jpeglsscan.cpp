@@ -33,12 +33,14 @@ JPEGLSScan::JPEGLSScan(Frame* frame, Scan* scan, uint8_t near, const uint8_t* ma
   if (paral != 0) JPEGLSScan::SetBACParalNum(paral);
 }
 
+// The count is a byte, so 261 gives 5; 0 and 256 are refused.
 void JPEGLSScan::SetBACParalNum(int count) {
-  if (count < 1 || count > kMaxSubStreams) {
+  const auto sub_streams = static_cast<uint8_t>(count);
+  if (sub_streams < 1 || sub_streams > kMaxSubStreams) {
     Fail(ErrorOutOfRange, "JPEGLSScan::SetBACParalNum",
          "the number of parallel sub-streams must be between 1 and 5");
   }
-  sub_stream_count_ = count;
+  sub_stream_count_ = sub_streams;
 }
 
 void JPEGLSScan::SetNear(int near) {

@@ -23,11 +23,14 @@ constexpr char kNoHuffman[] = "DHT marker missing for huffman encoded scan";
 
 constexpr uint32_t kIntegerTableTag = 8, kFloatTableTag = 9;
 
-template <typename T, typename Value>
-T* FindTable(Box* list, const Value* values, uint32_t count, uint8_t extra_bits) {
+// The first box in the list whose table is the client's, of either kind.
+ToneMapperBox* FindTable(Box* list, const uint16_t* integers, const float* floats, uint32_t count,
+                         uint8_t extra_bits) {
   for (Box& box : Chain(list)) {
-    auto* table = dynamic_cast<T*>(&box);
-    if (table && table->CompareTable(values, count, extra_bits)) return table;
+    auto* integer_box = dynamic_cast<InverseToneMappingBox*>(&box);
+    if (integer_box && integer_box->CompareTable(integers, count, extra_bits)) return integer_box;
+    auto* float_box = dynamic_cast<FloatToneMappingBox*>(&box);
+    if (float_box && float_box->CompareTable(floats, count, extra_bits)) return float_box;
   }
   return nullptr;
 }
@@ -39,7 +42,21 @@ Tables::Tables(Environ* env) : JKeeper(env), image_names_(env), alpha_names_(env
   alpha_names_.DefineSecondaryLookup(&boxes_.Head());
 }
 
-Tables::~Tables() = default;
+// In this order, which a client's memory hook can see. Child tables that no image has given back
+// go last.
+Tables::~Tables() {
+  boxes_.Clear();
+  ls_color_trafo_.reset();
+  thresholds_.reset();
+  quantization_.reset();
+  huffman_.reset();
+  conditioning_.reset();
+  adobe_.reset();
+  jfif_.reset();
+  exif_.reset();
+  color_factory_.reset();
+  restart_interval_.reset();
+}
 
 std::unique_ptr<Tables> Tables::MakeChild() const {
   auto child = MakeOwned<Tables>(EnvironOf(), EnvironOf());
@@ -54,6 +71,11 @@ Tables* Tables::CreateResidualTables() {
     residual_tables_->residual_master_ = this;
   }
   return residual_tables_.get();
+}
+
+void Tables::ReleaseChild(const Tables* child) {
+  if (residual_tables_.get() == child) residual_tables_.reset();
+  if (alpha_tables_.get() == child) alpha_tables_.reset();
 }
 
 Tables* Tables::CreateAlphaTables() {
@@ -173,8 +195,7 @@ ToneMapperBox* Tables::BuildToneMapping(const JPG_TagItem* tags, uint32_t tag_ba
   const uint32_t count = 1u << in_bits;
   const auto extra_bits = static_cast<uint8_t>(out_bits - 8);
   Box*& list = Main().boxes_.Head();
-  if (auto* box = FindTable<InverseToneMappingBox>(list, integers, count, extra_bits)) return box;
-  if (auto* box = FindTable<FloatToneMappingBox>(list, floats, count, extra_bits)) return box;
+  if (ToneMapperBox* box = FindTable(list, integers, floats, count, extra_bits)) return box;
 
   const uint8_t index = ImageNamespace()->AllocateNonlinearityID();
   const auto define = [&](auto* box, const auto* values) -> ToneMapperBox* {

@@ -63,6 +63,13 @@ bool Tables::ParseTablesIncremental(ByteStream* stream, Checksum*, bool hierarch
   const int32_t word = stream->PeekWord();
   if (endsTables(word)) return false;
   if (startsSegment(word)) {
+    // These leave the stream at the marker.
+    if (word == Marker::kLse && !jpegls) {
+      Fail(ErrorMalformedStream, kParse, "found LSE marker outside of JPEG LS stream");
+    }
+    if (word == Marker::kExp && expansion_) {
+      Fail(ErrorMalformedStream, kParse, "found a double EXP marker between frames");
+    }
     ParseSegment(stream, stream->GetWord(), hierarchical, jpegls);
     return true;
   }
@@ -112,7 +119,6 @@ void Tables::ParseSegment(ByteStream* stream, int32_t marker, bool hierarchical,
     case Marker::kDri:
       return Provide(restart_interval_, jpegls).ParseMarker(stream);
     case Marker::kLse:
-      if (!jpegls) Fail(ErrorMalformedStream, kParse, "found LSE marker outside of JPEG LS stream");
       return ParseExtension(stream);
     case Marker::kExp:
       return ParseExpansion(stream, hierarchical);
@@ -161,7 +167,6 @@ void Tables::ParseExtension(ByteStream* stream) {
 }
 
 void Tables::ParseExpansion(ByteStream* stream, bool hierarchical) {
-  if (expansion_) Fail(ErrorMalformedStream, kParse, "found a double EXP marker between frames");
   if (stream->GetWord() != Marker::kExpLength) {
     Fail(ErrorMalformedStream, kParse, "EXP marker size is invalid, must be three");
   }

@@ -42,7 +42,13 @@ Frame::Frame(Image* image, Tables* tables, ScanType type)
       type_(type),
       components_(tables->EnvironOf()) {}
 
-Frame::~Frame() = default;
+// In this order, which a client's memory hook can see.
+Frame::~Frame() {
+  for (auto& component : components_) component.reset();
+  EnvVector<std::unique_ptr<Component>>(EnvironOf()).swap(components_);
+  scans_.Clear();
+  block_helper_.reset();
+}
 
 bool Frame::isDCTBased() const {
   const ScanTraits traits = TraitsOf(type_);
@@ -63,18 +69,23 @@ uint8_t Frame::PointPreShiftOf() const {
   return specs ? specs->ResidualBitsOf() : 0;
 }
 
+// Checks everything before it stores anything, so that a refused call changes nothing.
 void Frame::SettingDefaultMarker(const uint32_t* lut_widths, uint32_t height, uint8_t precision,
                                  uint8_t planes, const uint8_t (*paral)[kMaxPlanes],
                                  uint8_t depth) {
   const Requirement require(EnvironOf(), ErrorOutOfRange, "Frame::SettingDefaultMarker", kSource);
   require(depth >= 1 && depth <= kMaxChannels, "the LUT depth must be between 1 and 3");
   require(precision >= 1 && precision <= kMaxPrecision, "the precision must be between 1 and 17");
+  require(planes >= 1 && planes <= kMaxPlanes, "the number of planes must be between 1 and 5");
   const uint32_t max_width = *std::max_element(lut_widths, lut_widths + depth);
   require(std::max(max_width, height) <= kMaxDimension, "image dimensions must be < 65536");
-  setPlaneNum(planes);
   for (int c = 0; c < depth; ++c) {
-    require(*std::max_element(paral[c], paral[c] + planes) <= kMaxSubStreams,
+    const auto [least, most] = std::minmax_element(paral[c], paral[c] + planes);
+    require(*least >= 1 && *most <= kMaxSubStreams,
             "the number of parallel sub-streams must be between 1 and 5");
+  }
+
+  for (int c = 0; c < depth; ++c) {
     channels_[c].lut_width = lut_widths[c];
     channels_[c].pixels_per_cycle = 0;
     std::copy_n(paral[c], kMaxPlanes, channels_[c].sub_streams.begin());
@@ -82,6 +93,7 @@ void Frame::SettingDefaultMarker(const uint32_t* lut_widths, uint32_t height, ui
   max_lut_width_ = max_width;
   height_ = height;
   precision_ = precision;
+  planes_ = planes;
   depth_ = depth;
 }
 

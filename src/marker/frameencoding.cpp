@@ -70,7 +70,8 @@ void Frame::InstallChannels(const uint32_t* lut_widths, uint8_t depth, const JPG
   const TagList list(tags);
   const LutGeometry geometry(tags);
   setPlaneNum(geometry.planes);
-  max_lut_width_ = 0;
+  // The first width counts even without channels, so that it is checked before the depth.
+  max_lut_width_ = lut_widths[0];
   for (int c = 0; c < kMaxChannels; ++c) {
     Channel& channel = channels_[c] = {};
     channel.lut_width = c < depth ? lut_widths[c] : 0;
@@ -185,7 +186,7 @@ void Frame::CreateSequentialScanParameters(bool single, uint32_t tag_offset,
 void Frame::CreateProgressiveScanParameters(bool ac_scan, uint32_t tag_offset, const JPG_TagItem*,
                                             const JPG_TagItem* scan_tags) {
   const ScanTags settings(scan_tags, tag_offset);
-  if (settings.Find(ScanTagChromaScans)) {
+  if (settings.Find(ScanTagChromaScans) && depth_ > 1) {
     const int group = ac_scan ? 1 : depth_ - 1;
     for (int c = 1; c < depth_; c += group) CreateScan(c, group, tag_offset, scan_tags);
     return;

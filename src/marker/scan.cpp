@@ -17,7 +17,12 @@ constexpr char kSource[] = "marker/scan";
 
 Scan::Scan(Frame* frame) : JKeeper(frame->EnvironOf()), frame_(frame) {}
 
-Scan::~Scan() = default;
+// In this order, which a client's memory hook can see.
+Scan::~Scan() {
+  coder_.reset();
+  huffman_.reset();
+  conditioning_.reset();
+}
 
 void Scan::TagOn(Scan* next) {
   next_ = next;
@@ -143,9 +148,11 @@ void Scan::StartOptimizeScan(BufferCtrl* buffer) {
   Coder().StartOptimizeScan(buffer);
 }
 
+// The count is a byte: 259 gives 3.
 void Scan::SetBACParalNum(int count) {
-  Coder().SetBACParalNum(count);
-  sub_streams_ = static_cast<uint8_t>(count);
+  const auto sub_streams = static_cast<uint8_t>(count);
+  Coder().SetBACParalNum(sub_streams);
+  sub_streams_ = sub_streams;
 }
 
 void Scan::SetDecBACStream(ByteStream** streams, Checksum* checksum) {

@@ -390,7 +390,7 @@ struct Pyramid {
   }
 
   static void Shape(Frame& frame, uint32_t width, uint32_t height) {
-    const uint8_t sub_streams[1][kMaxPlanes] = {};
+    const uint8_t sub_streams[1][kMaxPlanes] = {{1}};
     frame.SettingDefaultMarker(&width, height, 8, 1, sub_streams, 1);
     frame.ParseMarker(nullptr);
     frame.SettingLutWidth();

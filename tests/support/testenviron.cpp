@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace vorkel::test {
 
@@ -35,6 +36,20 @@ int32_t Watcher::Release(JPG_Hook* hook, JPG_TagItem* tags) {
   if (entry) self.released.push_back(self.numbers_.extract(block).mapped());
   if (entry) std::free(block);
   return 0;
+}
+
+size_t Watcher::NumberOf(const void* object) const {
+  const auto* address = static_cast<const char*>(object);
+  const auto after = blocks_.upper_bound(const_cast<char*>(address));
+  if (after == blocks_.begin()) return SIZE_MAX;
+  const auto& [block, size] = *std::prev(after);
+  if (address >= static_cast<const char*>(block) + size) return SIZE_MAX;
+  return numbers_.at(block);
+}
+
+int Watcher::ReleasedAt(size_t number) const {
+  const auto found = std::ranges::find(released, number);
+  return found == released.end() ? -1 : static_cast<int>(found - released.begin());
 }
 
 int32_t Watcher::OnWarning(JPG_Hook* hook, JPG_TagItem* tags) {

@@ -31,6 +31,11 @@ class Watcher {
   std::vector<std::string> warnings;  // their reasons, in order
   std::vector<int32_t> errors;        // codes that were posted to the error hook
 
+  // The number of the request whose block holds this object, while it is held; SIZE_MAX if none.
+  size_t NumberOf(const void* object) const;
+  // Where that number stands in `released`, or -1.
+  int ReleasedAt(size_t number) const;
+
  private:
   static void* Allocate(JPG_Hook* hook, JPG_TagItem* tags);
   static int32_t Release(JPG_Hook* hook, JPG_TagItem* tags);

@@ -12,6 +12,7 @@
 namespace vorkel {
 
 class BitmapCtrl;
+class Box;
 class BitMapHook;
 class BufferCtrl;
 class ByteStream;
@@ -145,7 +146,7 @@ class Image : public JKeeper {
   LutGeometry GeometryOf() const;
   std::unique_ptr<Frame> MakeFrame(const LutGeometry& geometry, ScanType type, ByteStream* stream);
   void BuildBuffers();
-  void PrepareBuffers(void (BufferCtrl::*prepare)());
+  void PrepareBuffers(void (BufferCtrl::*prepare)(), bool planes);
   void SetWorkingWidths(void (Frame::*setting)());
   Frame* CreateFirstLevel(ByteStream* stream);
   Frame* CreateDifferentialLevel(ByteStream* stream, ScanType type);
@@ -168,7 +169,7 @@ class Image : public JKeeper {
   Image* alpha_master_ = nullptr;
   LutGeometry geometry_;
 
-  // Declared so that nothing is destroyed before what borrows from it.
+  // The destructor releases these in an order of its own.
   std::unique_ptr<Tables> own_tables_;  // a child's belong to its master's
   Tables* tables_ = nullptr;
   std::unique_ptr<Frame> frame_;
@@ -188,6 +189,7 @@ class Image : public JKeeper {
   // With JPEG XT the scans are held back until their checksum can be written in front of them.
   std::unique_ptr<Checksum> checksum_;
   std::unique_ptr<MemoryStream> side_channel_;
+  OwnedList<Box> checksum_boxes_;  // written by the trailer
 
   int32_t four_line_budget_ = kDefaultFourLineBudget;
   EnvVector<RowBytes> row_bytes_;

@@ -47,6 +47,8 @@ class Tables : public JKeeper {
   Tables* CreateResidualTables();
   Tables* CreateAlphaTables();
   bool isResidualTable() const { return residual_master_ != nullptr; }
+  // Lets the image of a child release its tables with itself.
+  void ReleaseChild(const Tables* child);
 
   // Reads segments up to the next frame, scan or end of the image. After an error the tables stay
   // usable, with what was read before it.
@@ -80,7 +82,8 @@ class Tables : public JKeeper {
 
   // The specification that governs this codestream.
   MergingSpecBox* ResidualSpecsOf() const;
-  MergingSpecBox* AlphaSpecsOf() const { return Main().alpha_specs_; }
+  // That of the alpha channel: the master's for its tables, else the own, which a child lacks.
+  MergingSpecBox* AlphaSpecsOf() const { return alpha_ ? Main().alpha_specs_ : alpha_specs_; }
   ChecksumBox* ChecksumOf() const {
     return (residual_master_ ? residual_master_ : this)->checksum_;
   }
@@ -180,6 +183,7 @@ class Tables : public JKeeper {
   std::unique_ptr<AdobeMarker> adobe_;
   std::optional<Expansion> expansion_;
 
+  std::unique_ptr<Tables> residual_tables_, alpha_tables_;  // released after the name spaces
   OwnedList<Box> boxes_;
   NameSpace image_names_, alpha_names_;
   MergingSpecBox* specs_ = nullptr;
@@ -191,7 +195,6 @@ class Tables : public JKeeper {
 
   std::unique_ptr<ColorTransformerFactory> color_factory_;
   ColorTrafo* color_trafo_ = nullptr;
-  std::unique_ptr<Tables> residual_tables_, alpha_tables_;
 };
 
 }  // namespace vorkel

@@ -31,7 +31,7 @@ inline constexpr uint32_t LutTagNear2 = 0x80000271;          // + plane
 inline constexpr uint32_t LutTagPixelPerCycle = 0x80000290;  // + channel
 // One scan of a progressive frame: a nested tag list.
 inline constexpr uint32_t ScanTagParameters = 0x8000020E;
-// In such a list: the scan covers all components but the first.
+// In such a list: the scans cover all components but the first, if there are others.
 inline constexpr uint32_t ScanTagChromaScans = 0x80000305;
 
 // One frame of a codestream: its geometry, its components and its scans.
@@ -55,7 +55,8 @@ class Frame : public JKeeper {
 
   // Geometry.
 
-  // Stands in for a frame header. Refuses counts beyond the LUT tables and sizes above 65535.
+  // Stands in for a frame header. Refuses counts beyond the LUT tables, a plane in use without
+  // sub-streams and sizes above 65535; a refused call changes nothing.
   void SettingDefaultMarker(const uint32_t* lut_widths, uint32_t height, uint8_t precision,
                             uint8_t planes, const uint8_t (*paral)[kMaxPlanes], uint8_t depth);
   // Creates the components of that geometry. Reads nothing.
