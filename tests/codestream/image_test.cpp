@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/picture.hpp"
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
@@ -88,6 +90,53 @@ TEST_F(Images, HierarchyStartsWithANonDifferentialFrame) {
   const Frame* second = SetUpDecoding(HuffmanDiffLossless);
   EXPECT_EQ(first->NextOf(), second);
   EXPECT_EQ(second->MaxLutWidthOf(), 20u);
+}
+
+TEST_F(Images, MainFrameOfAPyramidHasPlaneBuffers) {
+  EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { SetUpDecoding(HierarchicalDHP, Hex("FFC7")); }));
+  Frame& main = *image.FirstFrameOf();  // no level has been set up
+  ByteSource header(env, {0});
+  EXPECT_EQ(main.StartParseScan(&header, nullptr), nullptr);
+  EXPECT_TRUE(Raises(ErrorUnsupportedFeature,
+                     "sorry, the coding mode in the codestream is currently not supported",
+                     [&] { main.StartParseScan(&header, nullptr); }));
+}
+
+TEST_F(Images, SettingsBeyondEightBitsAreRefusedNotWrapped) {
+  for (const auto& [tag, value] : {std::pair{LutTagDepth, 259}, {LutTagPlaneNumber, 261},
+                                   {LutTagParal + 1, 257}, {LutTagPrecision, 264}}) {
+    SCOPED_TRACE(value);
+    const JPG_TagItem tags[] = {{tag, value},       {LutTagDepth, 1}, {LutTagHeight, 10},
+                                {LutTagWidth0, 20}, {TagListEnd, 0}};
+    Image fresh(env);
+    fresh.InstallDefaultCfg(tags);
+    EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { fresh.StartParseFrame(nullptr); }));
+  }
+}
+
+TEST_F(Images, ReleaseTheirPartsInTheirOrder) {
+  auto* owner = new (env) Image(env);
+  Parse(*owner->TablesOf(), FlatSteps(1) + WholeBox("SPEC", SubBox("OCON", Hex("020000"))));
+  Install(*owner, HuffmanProgressive, 3);
+  Image& residual = Install(*owner->CreateResidualImage(), HuffmanResidualProgressive, 3);
+  Image& alpha = Install(*owner->CreateAlphaChannel(), LSNearLossless, 1);
+  ByteSink sink(env);
+  owner->WriteHeader(&sink);
+  do owner->StartWriteFrame(&sink);
+  while (owner->NextFrame());
+  owner->WriteTrailer(&sink);
+
+  const std::vector<void*> blocks = {
+      env.BlockOf(alpha.TablesOf()),    env.BlockOf(&alpha),
+      env.BlockOf(residual.TablesOf()), env.BlockOf(&residual),
+      env.BlockOf(owner->TablesOf()),   env.BlockOf(owner->ChecksumOf()),
+      env.BlockOf(owner->FirstFrameOf())};
+  env.released.clear();
+  delete owner;
+  std::vector<int> order;
+  for (void* block : blocks) order.push_back(env.ReleasedAt(block));
+  EXPECT_GE(order.front(), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
 }
 
 TEST_F(Images, RefuseSettingsThatTheirProcessLacks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "support/packer.hpp"
@@ -153,6 +154,36 @@ TEST_F(ScanCoder, RefusesWhatIsBeyondItsTables) {
   EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { frame->setPlaneNum(0); }));
   EXPECT_TRUE(Raises(ErrorNotDefined, [&] { ls.ParseMCU(); })) << "it has no streams";
   EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] { frame->StartMeasureScan(); }));
+}
+
+// Each engine starts on two bytes of its own sub-stream, so the bytes left tell how many there are.
+TEST_F(ScanCoder, SubStreamCountsAreBytes) {
+  StartDecoding(8, 8, 0, {Bytes(4)});
+  JPEGLSScan& ls = Coder(0);
+  const auto streams_started = [&](auto&& set_count) {
+    std::deque<ByteSource> fresh;
+    ByteStream* streams[kMaxSubStreams];
+    for (ByteStream*& stream : streams) stream = &fresh.emplace_back(env, Bytes(4));
+    set_count();
+    scan->SetDecBACStream(streams, nullptr);
+    ls.SetDecBACStream(streams, nullptr);
+    return std::ranges::count_if(fresh, [](const ByteSource& s) { return s.Rest().size() == 0; });
+  };
+  for (const auto& [count, taken] : {std::pair{259, 3}, {257, 1}, {261, 5}}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(streams_started([&] {
+                scan->SetBACParalNum(count);
+                ls.SetBACParalNum(count);
+              }),
+              taken);
+    EXPECT_EQ(scan->getParalNumber(), taken);
+  }
+  for (const int count : {256, 262, 0}) {
+    SCOPED_TRACE(count);
+    EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { scan->SetBACParalNum(count); }));
+    EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { ls.SetBACParalNum(count); }));
+    EXPECT_EQ(scan->getParalNumber(), 5) << "a refused count is not kept";
+  }
 }
 
 TEST_F(ScanCoder, RestartMarkersAreWrittenAndResynchronise) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/boxes/checksumbox.hpp"
@@ -81,6 +83,73 @@ TEST(Tables, AnswerFromTheirSegmentsAndBoxes) {
             (Bytes{2, 4, 1}));
   EXPECT_EQ(residual.RefinementDataOf(7)->DecoderBufferOf()->Get(), 0xAB);
   EXPECT_EQ(tables.RefinementDataOf(7), nullptr);
+}
+
+TEST(Tables, ChildrenSeeTheAlphaSpecificationOnlyForTheAlphaChannel) {
+  TestEnviron env;
+  Tables tables(env);
+  Parse(tables, WholeBox("ASPC", SubBox("AMUL", Hex("2000 000A 0014 001E 0000"))));
+  MergingSpecBox* alpha = tables.AlphaSpecsOf();
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(tables.CreateResidualTables()->AlphaSpecsOf(), nullptr);
+  EXPECT_EQ(tables.CreateAlphaTables()->AlphaSpecsOf(), alpha);
+  EXPECT_EQ(tables.CreateAlphaTables()->CreateResidualTables()->AlphaSpecsOf(), alpha);
+}
+
+TEST(Tables, RefuseSegmentsThatDoNotBelongBeforeReadingThem) {
+  TestEnviron env;
+  Tables tables(env);
+  const Bytes extension = Segment(0xFFF8, Hex("01 00FE 0003 0007 0015 0040")),
+              expansion = Segment(0xFFDF, Hex("11"));
+  Parse(tables, expansion);
+  for (const auto& [segment, jpegls, reason] :
+       {std::tuple{extension, false, "found LSE marker outside of JPEG LS stream"},
+        {expansion, true, "found a double EXP marker between frames"}}) {
+    SCOPED_TRACE(reason);
+    ByteSource source(env, segment);
+    EXPECT_TRUE(Raises(ErrorMalformedStream, reason, [&, jpegls = jpegls] {
+      tables.ParseTablesIncremental(&source, nullptr, false, jpegls);
+    }));
+    EXPECT_EQ(source.Rest(), segment);
+  }
+}
+
+TEST(Tables, ReleaseTheirPartsInTheirOrder) {
+  TestEnviron env;
+  auto* tables = new (env) Tables(env);
+  Parse(*tables, Joined(EverySegment()) + Segment(0xFFC4, Hex("00 0002") + Bytes(14) + Hex("0102")) +
+                     Segment(0xFFCC, Hex("0010 1005")) +
+                     WholeBox("SPEC", SubBox("OCON", Hex("4F 1230"))));
+  const std::vector<void*> blocks = {
+      env.BlockOf(tables->ResidualSpecsOf()),
+      env.BlockOf(tables->LSColorTrafoOf()),
+      env.BlockOf(tables->ThresholdsOf()),
+      env.BlockOf(tables->FindQuantizationTable(0)),
+      env.BlockOf(tables->FindDCHuffmanTable(0, HuffmanBaseline, 8, 8, 0)),
+      env.BlockOf(tables->FindDCConditioner(0, ArithSequential, 8, 8, 0))};
+  env.released.clear();
+  delete tables;
+  std::vector<int> order;
+  for (void* block : blocks) order.push_back(env.ReleasedAt(block));
+  EXPECT_GE(order.front(), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
+}
+
+// The box list holds the newest box first, and is walked once.
+TEST(Tables, ClientTableMatchesTheFirstBoxOfEitherKind) {
+  constexpr uint32_t kBase = 0x80001000;
+  TestEnviron env;
+  Tables tables(env);
+  const std::vector<uint16_t> integers(256, 7);
+  const std::vector<float> floats(256, 7);
+  const JPG_TagItem integer_only[] = {{kBase + 8, integers.data()}, {TagListEnd, 0}},
+                    float_only[] = {{kBase + 9, floats.data()}, {TagListEnd, 0}},
+                    both[] = {{kBase + 8, integers.data()}, {kBase + 9, floats.data()},
+                              {TagListEnd, 0}};
+  const ToneMapperBox* older = tables.BuildToneMapping(integer_only, kBase, 8, 12);
+  const ToneMapperBox* newer = tables.BuildToneMapping(float_only, kBase, 8, 12);
+  ASSERT_NE(older, newer);
+  EXPECT_EQ(tables.BuildToneMapping(both, kBase, 8, 12), newer);
 }
 
 TEST(Tables, ReassembleInterleavedBoxesInAnyOrder) {

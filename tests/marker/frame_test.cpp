@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/picture.hpp"
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/coding/huffmancodes.hpp"
+#include "vorkel/control/blockbitmaprequester.hpp"
 #include "vorkel/marker/component.hpp"
 #include "vorkel/marker/scan.hpp"
 
@@ -132,6 +136,101 @@ TEST_F(Frames, ScansCodeWithTheirOwnTablesAndDecodeWithThoseOfTheFrame) {
   Parse(*image.TablesOf(), segment);
   EXPECT_EQ(scan.DCHuffmanDecoderOf(1)->Lookup(0).symbol, 7);
   EXPECT_EQ(scan.DCConditionerOf(0), nullptr);
+}
+
+TEST_F(Frames, RefusedLutSettingsChangeNothing) {
+  Frame frame(&image, image.TablesOf(), LSNearLossless);
+  const uint32_t widths[] = {20, 30, 40}, wide[] = {70000, 30, 40};
+  // Two planes: the third entry of a row is not in use, and may be 0.
+  const uint8_t used[3][kMaxPlanes] = {{1, 2, 0, 0, 0}, {3, 3, 3, 3, 3}, {5, 5, 5, 5, 5}};
+  frame.SettingDefaultMarker(widths, 9, 8, 2, used, 3);
+  const auto settings = [&] {
+    return std::tuple(frame.PlaneNumOf(), frame.DepthOf(), frame.LutWidthOf(0),
+                      frame.getParalNumber(0, 0), frame.getParalNumber(1, 1), frame.HeightOf());
+  };
+  const auto before = settings();
+
+  const uint8_t fours[3][kMaxPlanes] = {{4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}, {4, 4, 6, 4, 4}};
+  const uint32_t* const same = widths;
+  const std::tuple<const uint32_t*, uint8_t, const uint8_t(*)[kMaxPlanes], uint8_t, const char*>
+      cases[] = {{same, 3, used, 1, "the number of parallel sub-streams must be between 1 and 5"},
+                 {same, 3, fours, 3, "the number of parallel sub-streams must be between 1 and 5"},
+                 {same, 6, fours, 1, "the number of planes must be between 1 and 5"},
+                 {same, 2, fours, 4, "the LUT depth must be between 1 and 3"},
+                 {wide, 2, fours, 1, "image dimensions must be < 65536"}};
+  for (const auto& [lut_widths, planes, paral, depth, reason] : cases) {
+    SCOPED_TRACE(reason);
+    EXPECT_TRUE(Raises(ErrorOutOfRange, reason, [&] {
+      frame.SettingDefaultMarker(lut_widths, 10, 8, planes, paral, depth);
+    }));
+    EXPECT_EQ(settings(), before);
+  }
+}
+
+TEST_F(Frames, ReleaseComponentsThenScansThenTheResidualHelper) {
+  Parse(*image.TablesOf(), WholeBox("RESI", {0}));
+  auto* frame = new (env) Frame(&image, image.TablesOf(), HuffmanSequential);
+  const uint32_t widths[] = {20, 20, 20};
+  EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] {  // its scan gets no coder, but stays
+    frame->InstallDefaultParameters(widths, 9, 3, 8, false, nullptr, nullptr, 0, nullptr);
+  }));
+  frame->AttachScan();
+  BlockBitmapRequester requester(frame);
+  frame->ExtendImageBuffer(&requester, frame);
+  void* helper = env.newest;
+
+  std::vector<void*> blocks;
+  for (uint8_t c = 0; c < 3; ++c) blocks.push_back(env.BlockOf(frame->ComponentOf(c)));
+  frame->ResetToFirstScan();
+  for (Scan* scan = frame->CurrentScanOf(); scan; scan = scan->NextOf())
+    blocks.push_back(env.BlockOf(scan));
+  blocks.push_back(helper);
+  ASSERT_EQ(blocks.size(), 6u);
+  env.released.clear();
+  delete frame;
+  std::vector<int> order;
+  for (void* block : blocks) order.push_back(env.ReleasedAt(block));
+  EXPECT_GE(order.front(), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
+}
+
+TEST_F(Frames, EncoderSetUpTakesItsStepsInOrder) {
+  const uint32_t wide[] = {70000, 20, 20};
+  Frame unset(&image, image.TablesOf(), LSNearLossless);
+  EXPECT_TRUE(Raises(ErrorOutOfRange, "image dimensions must be < 65536", [&] {
+    unset.InstallDefaultParameters(wide, 9, 0, 8, false, nullptr, nullptr, 0, nullptr);
+  }));
+
+  // One component has no others to make chroma scans of: it gets a scan of all components.
+  for (const int start : {0, 1}) {
+    SCOPED_TRACE(start);
+    const JPG_TagItem scan_tags[] = {{ScanTagChromaScans, 1},
+                                     {ScanTagSpectralStart, start},
+                                     {ScanTagSpectralStop, start ? 63 : 0},
+                                     {TagListEnd, 0}};
+    const JPG_TagItem tags[] = {{ScanTagParameters, scan_tags}, {TagListEnd, 0}};
+    const uint32_t widths[] = {20};
+    Frame frame(&image, image.TablesOf(), HuffmanProgressive);
+    EXPECT_TRUE(Raises(ErrorUnsupportedFeature,
+                       "sorry, the coding mode in the codestream is currently not supported", [&] {
+                         frame.InstallDefaultParameters(widths, 9, 1, 8, false, nullptr, nullptr,
+                                                        0, tags);
+                       }));
+    frame.ResetToFirstScan();
+    ASSERT_NE(frame.CurrentScanOf(), nullptr);
+    EXPECT_EQ(frame.CurrentScanOf()->ComponentOf(0)->IndexOf(), 0);
+  }
+}
+
+TEST_F(Frames, ScanSettingsAreInstalledOnce) {
+  const JPG_TagItem first[] = {{LutTagScanNear, 200}, {TagListEnd, 0}},
+                    second[] = {{LutTagScanNear, 7}, {TagListEnd, 0}};
+  Scan& scan = *Install(1, nullptr, first).CurrentScanOf();
+  EXPECT_TRUE(Raises(ErrorAlreadyDefined, "Settings are already installed and active",
+                     [&] { scan.InstallDefaults(2, 0, second); }));
+  ByteSink sink(env);
+  scan.WriteMarker(&sink);
+  EXPECT_EQ(std::pair(scan.ComponentsInScan(), sink.Written()), std::pair(uint8_t{1}, Hex("C8")));
 }
 
 TEST_F(Frames, TrailerTellsWhetherAScanFollows) {

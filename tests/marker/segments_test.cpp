@@ -95,6 +95,26 @@ TEST(CodeTables, AreWrittenAsTheyWereRead) {
   EXPECT_EQ(conditioning.ACTemplateOf(3, ArithSequential, 8, 8, 0)->BandDiscriminatorOf(), 63);
 }
 
+TEST(CodeTables, KeepTheirTableWhenItsReplacementFails) {
+  TestEnviron env;
+  HuffmanTable huffman(env);
+  Rewritten(huffman, Hex("0014 01 01") + Bytes(15) + Hex("07"));
+  ByteSource too_long(env, Hex("0013 01 00 01") + Bytes(14) + Hex("09"));
+  EXPECT_TRUE(Raises(ErrorMalformedStream, "huffman table size corrupt",
+                     [&] { huffman.ParseMarker(&too_long); }));
+  EXPECT_EQ(huffman.DCTemplateOf(1, HuffmanBaseline, 8, 8, 0)->EncoderOf()->LengthOf(7), 1);
+
+  ACTable conditioning(env);
+  Rewritten(conditioning, Hex("0004 0252"));
+  ByteSource inverted(env, Hex("0004 0201"));
+  EXPECT_TRUE(Raises(ErrorMalformedStream,
+                     "upper DC conditioning parameter must be larger or equal to the lower one",
+                     [&] { conditioning.ParseMarker(&inverted); }));
+  const ACTemplate* kept = conditioning.DCTemplateOf(2, ArithSequential, 8, 8, 0);
+  EXPECT_EQ(std::pair(kept->UpperThresholdOf(), kept->LowerThresholdOf()),
+            std::pair(uint8_t{5}, uint8_t{2}));
+}
+
 TEST(AdobeMarker, IsWrittenAsItWasRead) {
   TestEnviron env;
   AdobeMarker marker(env);
