@@ -103,11 +103,13 @@ TEST_F(Images, MainFrameOfAPyramidHasPlaneBuffers) {
 }
 
 TEST_F(Images, SettingsBeyondEightBitsAreRefusedNotWrapped) {
-  for (const auto& [tag, value] : {std::pair{LutTagDepth, 259}, {LutTagPlaneNumber, 261},
-                                   {LutTagParal + 1, 257}, {LutTagPrecision, 264}}) {
+  for (const auto& [tag, value] : {std::pair{LutTagDepth, 259},
+                                   {LutTagPlaneNumber, 261},
+                                   {LutTagParal + 1, 257},
+                                   {LutTagPrecision, 264}}) {
     SCOPED_TRACE(value);
-    const JPG_TagItem tags[] = {{tag, value},       {LutTagDepth, 1}, {LutTagHeight, 10},
-                                {LutTagWidth0, 20}, {TagListEnd, 0}};
+    const JPG_TagItem tags[] = {
+        {tag, value}, {LutTagDepth, 1}, {LutTagHeight, 10}, {LutTagWidth0, 20}, {TagListEnd, 0}};
     Image fresh(env);
     fresh.InstallDefaultCfg(tags);
     EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { fresh.StartParseFrame(nullptr); }));
@@ -127,9 +129,9 @@ TEST_F(Images, ReleaseTheirPartsInTheirOrder) {
   owner->WriteTrailer(&sink);
 
   const std::vector<void*> blocks = {
-      env.BlockOf(alpha.TablesOf()),    env.BlockOf(&alpha),
-      env.BlockOf(residual.TablesOf()), env.BlockOf(&residual),
-      env.BlockOf(owner->TablesOf()),   env.BlockOf(owner->ChecksumOf()),
+      env.BlockOf(alpha.TablesOf()),     env.BlockOf(&alpha),
+      env.BlockOf(residual.TablesOf()),  env.BlockOf(&residual),
+      env.BlockOf(owner->TablesOf()),    env.BlockOf(owner->ChecksumOf()),
       env.BlockOf(owner->FirstFrameOf())};
   env.released.clear();
   delete owner;

@@ -117,9 +117,9 @@ TEST(Tables, RefuseSegmentsThatDoNotBelongBeforeReadingThem) {
 TEST(Tables, ReleaseTheirPartsInTheirOrder) {
   TestEnviron env;
   auto* tables = new (env) Tables(env);
-  Parse(*tables, Joined(EverySegment()) + Segment(0xFFC4, Hex("00 0002") + Bytes(14) + Hex("0102")) +
-                     Segment(0xFFCC, Hex("0010 1005")) +
-                     WholeBox("SPEC", SubBox("OCON", Hex("4F 1230"))));
+  Parse(*tables,
+        Joined(EverySegment()) + Segment(0xFFC4, Hex("00 0002") + Bytes(14) + Hex("0102")) +
+            Segment(0xFFCC, Hex("0010 1005")) + WholeBox("SPEC", SubBox("OCON", Hex("4F 1230"))));
   const std::vector<void*> blocks = {
       env.BlockOf(tables->ResidualSpecsOf()),
       env.BlockOf(tables->LSColorTrafoOf()),
@@ -144,8 +144,8 @@ TEST(Tables, ClientTableMatchesTheFirstBoxOfEitherKind) {
   const std::vector<float> floats(256, 7);
   const JPG_TagItem integer_only[] = {{kBase + 8, integers.data()}, {TagListEnd, 0}},
                     float_only[] = {{kBase + 9, floats.data()}, {TagListEnd, 0}},
-                    both[] = {{kBase + 8, integers.data()}, {kBase + 9, floats.data()},
-                              {TagListEnd, 0}};
+                    both[] = {
+                        {kBase + 8, integers.data()}, {kBase + 9, floats.data()}, {TagListEnd, 0}};
   const ToneMapperBox* older = tables.BuildToneMapping(integer_only, kBase, 8, 12);
   const ToneMapperBox* newer = tables.BuildToneMapping(float_only, kBase, 8, 12);
   ASSERT_NE(older, newer);

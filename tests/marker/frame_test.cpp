@@ -213,8 +213,8 @@ TEST_F(Frames, EncoderSetUpTakesItsStepsInOrder) {
     Frame frame(&image, image.TablesOf(), HuffmanProgressive);
     EXPECT_TRUE(Raises(ErrorUnsupportedFeature,
                        "sorry, the coding mode in the codestream is currently not supported", [&] {
-                         frame.InstallDefaultParameters(widths, 9, 1, 8, false, nullptr, nullptr,
-                                                        0, tags);
+                         frame.InstallDefaultParameters(widths, 9, 1, 8, false, nullptr, nullptr, 0,
+                                                        tags);
                        }));
     frame.ResetToFirstScan();
     ASSERT_NE(frame.CurrentScanOf(), nullptr);
