@@ -171,7 +171,7 @@ TEST_F(ScanCoder, SubStreamCountsAreBytes) {
   };
   for (const auto& [count, taken] : {std::pair{259, 3}, {257, 1}, {261, 5}}) {
     SCOPED_TRACE(count);
-    EXPECT_EQ(streams_started([&] {
+    EXPECT_EQ(streams_started([&, count = count] {
                 scan->SetBACParalNum(count);
                 ls.SetBACParalNum(count);
               }),

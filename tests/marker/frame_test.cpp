@@ -160,9 +160,10 @@ TEST_F(Frames, RefusedLutSettingsChangeNothing) {
                  {wide, 2, fours, 1, "image dimensions must be < 65536"}};
   for (const auto& [lut_widths, planes, paral, depth, reason] : cases) {
     SCOPED_TRACE(reason);
-    EXPECT_TRUE(Raises(ErrorOutOfRange, reason, [&] {
-      frame.SettingDefaultMarker(lut_widths, 10, 8, planes, paral, depth);
-    }));
+    EXPECT_TRUE(Raises(ErrorOutOfRange, reason,
+                       [&, lut_widths = lut_widths, planes = planes, paral = paral, depth = depth] {
+                         frame.SettingDefaultMarker(lut_widths, 10, 8, planes, paral, depth);
+                       }));
     EXPECT_EQ(settings(), before);
   }
 }
