@@ -128,15 +128,15 @@ TEST_F(Images, ReleaseTheirPartsInTheirOrder) {
   while (owner->NextFrame());
   owner->WriteTrailer(&sink);
 
-  const std::vector<void*> blocks = {
-      env.BlockOf(alpha.TablesOf()),     env.BlockOf(&alpha),
-      env.BlockOf(residual.TablesOf()),  env.BlockOf(&residual),
-      env.BlockOf(owner->TablesOf()),    env.BlockOf(owner->ChecksumOf()),
-      env.BlockOf(owner->FirstFrameOf())};
+  const std::vector<size_t> blocks = {
+      env.NumberOf(alpha.TablesOf()),     env.NumberOf(&alpha),
+      env.NumberOf(residual.TablesOf()),  env.NumberOf(&residual),
+      env.NumberOf(owner->TablesOf()),    env.NumberOf(owner->ChecksumOf()),
+      env.NumberOf(owner->FirstFrameOf())};
   env.released.clear();
   delete owner;
   std::vector<int> order;
-  for (void* block : blocks) order.push_back(env.ReleasedAt(block));
+  for (const size_t block : blocks) order.push_back(env.ReleasedAt(block));
   EXPECT_GE(order.front(), 0);
   EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
 }

@@ -120,17 +120,17 @@ TEST(Tables, ReleaseTheirPartsInTheirOrder) {
   Parse(*tables,
         Joined(EverySegment()) + Segment(0xFFC4, Hex("00 0002") + Bytes(14) + Hex("0102")) +
             Segment(0xFFCC, Hex("0010 1005")) + WholeBox("SPEC", SubBox("OCON", Hex("4F 1230"))));
-  const std::vector<void*> blocks = {
-      env.BlockOf(tables->ResidualSpecsOf()),
-      env.BlockOf(tables->LSColorTrafoOf()),
-      env.BlockOf(tables->ThresholdsOf()),
-      env.BlockOf(tables->FindQuantizationTable(0)),
-      env.BlockOf(tables->FindDCHuffmanTable(0, HuffmanBaseline, 8, 8, 0)),
-      env.BlockOf(tables->FindDCConditioner(0, ArithSequential, 8, 8, 0))};
+  const std::vector<size_t> blocks = {
+      env.NumberOf(tables->ResidualSpecsOf()),
+      env.NumberOf(tables->LSColorTrafoOf()),
+      env.NumberOf(tables->ThresholdsOf()),
+      env.NumberOf(tables->FindQuantizationTable(0)),
+      env.NumberOf(tables->FindDCHuffmanTable(0, HuffmanBaseline, 8, 8, 0)),
+      env.NumberOf(tables->FindDCConditioner(0, ArithSequential, 8, 8, 0))};
   env.released.clear();
   delete tables;
   std::vector<int> order;
-  for (void* block : blocks) order.push_back(env.ReleasedAt(block));
+  for (const size_t block : blocks) order.push_back(env.ReleasedAt(block));
   EXPECT_GE(order.front(), 0);
   EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
 }

@@ -178,19 +178,19 @@ TEST_F(Frames, ReleaseComponentsThenScansThenTheResidualHelper) {
   frame->AttachScan();
   BlockBitmapRequester requester(frame);
   frame->ExtendImageBuffer(&requester, frame);
-  void* helper = env.newest;
+  const size_t helper = env.allocations - 1;
 
-  std::vector<void*> blocks;
-  for (uint8_t c = 0; c < 3; ++c) blocks.push_back(env.BlockOf(frame->ComponentOf(c)));
+  std::vector<size_t> blocks;
+  for (uint8_t c = 0; c < 3; ++c) blocks.push_back(env.NumberOf(frame->ComponentOf(c)));
   frame->ResetToFirstScan();
   for (Scan* scan = frame->CurrentScanOf(); scan; scan = scan->NextOf())
-    blocks.push_back(env.BlockOf(scan));
+    blocks.push_back(env.NumberOf(scan));
   blocks.push_back(helper);
   ASSERT_EQ(blocks.size(), 6u);
   env.released.clear();
   delete frame;
   std::vector<int> order;
-  for (void* block : blocks) order.push_back(env.ReleasedAt(block));
+  for (const size_t block : blocks) order.push_back(env.ReleasedAt(block));
   EXPECT_GE(order.front(), 0);
   EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
 }
