@@ -153,8 +153,9 @@ DataBox* Tables::ResidualDataOf() const {
   return (residual_master_ ? residual_master_ : this)->residual_data_;
 }
 
+// The alpha channel's own, else that of its tables; the alpha channel has none of its own.
 DataBox* Tables::AlphaDataOf() const {
-  return alpha_tables_ ? alpha_tables_->alpha_data_ : alpha_data_;
+  return alpha_ || !alpha_tables_ ? alpha_data_ : alpha_tables_->alpha_data_;
 }
 
 DataBox* Tables::MakeDataBox(uint32_t type) {

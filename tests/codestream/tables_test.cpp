@@ -85,15 +85,22 @@ TEST(Tables, AnswerFromTheirSegmentsAndBoxes) {
   EXPECT_EQ(tables.RefinementDataOf(7), nullptr);
 }
 
-TEST(Tables, ChildrenSeeTheAlphaSpecificationOnlyForTheAlphaChannel) {
+TEST(Tables, ChildrenSeeTheAlphaBoxesOnlyForTheAlphaChannel) {
   TestEnviron env;
   Tables tables(env);
-  Parse(tables, WholeBox("ASPC", SubBox("AMUL", Hex("2000 000A 0014 001E 0000"))));
+  Tables& alpha_tables = *tables.CreateAlphaTables();
+  alpha_tables.CreateAlphaTables();  // which nothing else makes, but a client may
+  Parse(tables, WholeBox("ASPC", SubBox("AMUL", Hex("2000 000A 0014 001E 0000"))) +
+                    WholeBox("ALFA", Hex("FFD8 FFD9")));
   MergingSpecBox* alpha = tables.AlphaSpecsOf();
   ASSERT_NE(alpha, nullptr);
   EXPECT_EQ(tables.CreateResidualTables()->AlphaSpecsOf(), nullptr);
-  EXPECT_EQ(tables.CreateAlphaTables()->AlphaSpecsOf(), alpha);
-  EXPECT_EQ(tables.CreateAlphaTables()->CreateResidualTables()->AlphaSpecsOf(), alpha);
+  EXPECT_EQ(alpha_tables.AlphaSpecsOf(), alpha);
+  EXPECT_EQ(alpha_tables.CreateResidualTables()->AlphaSpecsOf(), alpha);
+
+  DataBox* data = tables.AlphaDataOf();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(alpha_tables.AlphaDataOf(), data);
 }
 
 TEST(Tables, RefuseSegmentsThatDoNotBelongBeforeReadingThem) {
