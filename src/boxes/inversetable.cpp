@@ -32,8 +32,9 @@ EnvVector<Stroke> Walk(Environ* env, std::span<const int32_t> positions, int32_t
       done = true;
       continue;
     }
+    // Going up, the middle may lie one below `at`, and so below the table.
     const int32_t middle = position < at ? ((position + at + 1) >> 1) - 1
-                                         : std::max(((position + at - 1) >> 1) - 1, at);
+                                         : ((position + at - 1) >> 1) - 1;
     walk_to(middle, std::min(input + 1, last));
     walk_to(position, input);
     run_start = input;
@@ -55,10 +56,11 @@ EnvVector<int32_t> InvertTable(Environ* env, std::span<const int32_t> positions,
 
   // Later strokes cover earlier ones. Going backwards paints each output once, however often a
   // table that is not monotonic crosses it; what is painted stays in one piece, as the walk is.
+  // What the walk would write below the table is dropped.
   EnvVector<int32_t> inverse(size, env);
   int32_t begin = positions[0], end = begin;
   for (auto stroke = strokes.rbegin(); stroke != strokes.rend(); ++stroke) {
-    while (begin > stroke->begin) inverse[--begin] = stroke->input;
+    while (begin > std::max(stroke->begin, 0)) inverse[--begin] = stroke->input;
     while (end < stroke->end) inverse[end++] = stroke->input;
   }
   if (top > 4) {

@@ -76,6 +76,66 @@ TEST_F(Boxes, InverseWalkGivesTheWorkedFigures) {
   EXPECT_EQ(inverse({0, 1, 1, 1, 4, 7}), (std::vector{0, 2, 3, 4, 4, 4, 5, 5}));
 }
 
+// The walk step by step, dropping what it would write outside the table.
+std::vector<int32_t> WalkStepByStep(const std::vector<int32_t>& p, int32_t top) {
+  std::vector<int32_t> inv(top + 1);
+  const auto put = [&](int32_t y, int32_t input) {
+    if (y >= 0 && y <= top) inv[y] = input;
+  };
+  const auto last = static_cast<int32_t>(p.size() - 1);
+  int32_t y = top, previous = last, run_start = last;
+  bool filled = false;
+  for (int32_t j = last; j >= 0; previous = j, y = p[j], --j) {
+    const int32_t v = p[j];
+    if (v == y) {
+      put(y, (run_start + j) >> 1);
+      filled = true;
+      continue;
+    }
+    const int32_t mid = y > v ? ((v + y + 1) >> 1) - 1 : ((v + y - 1) >> 1) - 1;
+    for (; y != mid; y += mid > y ? 1 : -1, filled = false) {
+      if (!filled) put(y, previous);
+    }
+    for (; y != v; y += v > y ? 1 : -1, filled = false) {
+      if (!filled) put(y, j);
+    }
+    run_start = j;
+  }
+  inv[p[0]] = 0;
+  if (top > 4) {
+    if (std::abs(inv[0] - inv[1]) > 2 * std::abs(inv[2] - inv[1])) inv[0] = 2 * inv[1] - inv[2];
+    if (std::abs(inv[top] - inv[top - 1]) > 2 * std::abs(inv[top - 2] - inv[top - 1])) {
+      inv[top] = 2 * inv[top - 1] - inv[top - 2];
+    }
+  }
+  return inv;
+}
+
+TEST_F(Boxes, InverseWalkFollowsItsStepsForAnyTable) {
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<int32_t>((seed >> 8) % below);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const int32_t top = next(32);
+    std::vector<int32_t> positions(1 + next(12));
+    for (int32_t& position : positions) position = next(top + 1);
+    if (round % 4 == 0) std::ranges::sort(positions);
+    SCOPED_TRACE(testing::PrintToString(positions) + " into " + std::to_string(top + 1));
+    const EnvVector<int32_t> inverse = InvertTable(env, positions, top + 1);
+    ASSERT_EQ(std::vector(inverse.begin(), inverse.end()), WalkStepByStep(positions, top));
+  }
+}
+
+TEST_F(Boxes, InverseOfATableThatFallsIsTheWalks) {
+  const float values[] = {4, 3, 0, 0};
+  auto& box = New<FloatToneMappingBox>();
+  box.DefineTable(0, values, 4, 255);
+  const int32_t* inverse = box.InverseScaledTableOf(2, 3, 0, 0);
+  EXPECT_EQ(std::vector(inverse, inverse + 8), (std::vector{2, 1, 0, 0, 0, 3, 3, 3}));
+}
+
 TEST_F(Boxes, AnyTableCanBeInverted) {
   for (const int slope : {1, -1, 251}) {  // the last goes far beyond eight bits
     uint16_t values[256];
