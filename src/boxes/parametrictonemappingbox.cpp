@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "io/fieldreader.hpp"
 #include "tools/report.hpp"
@@ -60,10 +61,17 @@ bool ParametricToneMappingBox::CreateBoxContent(MemoryStream* stream) {
 void ParametricToneMappingBox::DefineTable(uint8_t index, CurveType type, uint8_t e, float p0,
                                            float p1, float p2, float p3) {
   constexpr const char* kObject = "ParametricToneMappingBox::DefineTable";
-  curve_ = CurveType{CheckedIndex(static_cast<uint8_t>(type), kObject)};
-  rounding_ = Checked(e, 1, kObject);
+  CheckedIndex(static_cast<uint8_t>(type), kObject);
+  Checked(e, 1, kObject);
+  CheckedIndex(index, kObject);
+  curve_ = type;
+  rounding_ = e;
   parameters_ = {p0, p1, p2, p3};
-  index_ = CheckedIndex(index, kObject);
+  index_ = index;
+  if (TableImpl* oldest = tables_.Head()) {
+    while (oldest->next) oldest = oldest->next;
+    oldest->next = std::exchange(retired_.Head(), std::exchange(tables_.Head(), nullptr));
+  }
 }
 
 bool ParametricToneMappingBox::CompareCurve(CurveType type, uint8_t e, float p0, float p1, float p2,

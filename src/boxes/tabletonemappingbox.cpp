@@ -27,9 +27,21 @@ void TableToneMappingBox<Value, Entry>::DefineTable(uint8_t index, const Value* 
   const bool open = std::is_floating_point_v<Value> && extra_bits == kOpenPrecision;
   CheckedIndex(index, kObject);
   out_bits_ = open ? std::nullopt : std::optional(kBaseBits + Checked(extra_bits, 15, kObject));
+  Retire();
   table_.assign(values, values + count);
-  inverse_.clear();
   index_ = index;
+}
+
+template <typename Value, typename Entry>
+void TableToneMappingBox<Value, Entry>::Retire(EnvVector<float>* derived) {
+  Environ* env = EnvironOf();
+  EnvVector<float> none(env);
+  if (!derived) derived = &none;
+  if (table_.empty() && inverse_.empty() && derived->empty()) return;
+  retired_.Head() = new (env)
+      Retired(std::exchange(table_, EnvVector<Entry>(env)),
+              std::exchange(inverse_, EnvVector<int32_t>(env)),
+              std::exchange(*derived, EnvVector<float>(env)), retired_.Head());
 }
 
 template <typename Value, typename Entry>
@@ -54,14 +66,15 @@ void TableToneMappingBox<Value, Entry>::CheckPayloadSize(uint64_t size, const ch
 }
 
 template <typename Value, typename Entry>
-void TableToneMappingBox<Value, Entry>::Resize(uint64_t entries, const char* object) {
+void TableToneMappingBox<Value, Entry>::Resize(uint64_t entries, const char* object,
+                                               EnvVector<float>* derived) {
   if (!std::has_single_bit(entries)) {
     Refuse(ErrorMalformedStream, object,
            "Malformed JPEG stream, number of table entries in the inverse tone mapping box must be "
            "a power of two");
   }
   index_.reset();
-  inverse_.clear();
+  Retire(derived);
   table_.resize(entries);
 }
 
@@ -157,11 +170,17 @@ bool FloatToneMappingBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
     Refuse(ErrorMalformedStream, kObject,
            "Malformed JPEG stream, the value of R_d of this box must be zero");
   }
-  Resize((size - 1) / sizeof(float), kObject);
+  Resize((size - 1) / sizeof(float), kObject, &upscaled_);
   for (float& entry : table_) entry = IEEEDecode(in.Long());
   out_bits_.reset();
   index_ = index;
   return true;
+}
+
+void FloatToneMappingBox::DefineTable(uint8_t index, const float* values, uint32_t count,
+                                      uint8_t extra_bits) {
+  Retire(&upscaled_);
+  TableToneMappingBox::DefineTable(index, values, count, extra_bits);
 }
 
 bool FloatToneMappingBox::CreateBoxContent(MemoryStream* stream) {

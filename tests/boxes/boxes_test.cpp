@@ -159,6 +159,25 @@ TEST_F(Boxes, FloatTableIsInterpolatedForFractionalInputs) {
   EXPECT_EQ(box.InverseScaledTableOf(8, 8, 0, 0)[77], 77);
 }
 
+TEST_F(Boxes, ABoxDefinedAgainHandsOutNewTables) {
+  auto& curve = New<ParametricToneMappingBox>();
+  curve.DefineTable(0, CurveType::Identity, 1);
+  const int32_t* identity = curve.ScaledTableOf(8, 8, 0, 0);
+  curve.DefineTable(0, CurveType::Linear, 1, 0, 0.5f);
+  EXPECT_EQ(curve.FindImpl(8, 8, 0, 0), nullptr);
+  EXPECT_EQ(curve.ScaledTableOf(8, 8, 0, 0)[100], 50);
+  EXPECT_EQ(identity[100], 100) << "a table handed out lives as long as its box";
+
+  float values[256];
+  std::iota(values, values + 256, 0.0f);
+  auto& box = New<FloatToneMappingBox>();
+  box.DefineTable(0, values, 256, 0);
+  EXPECT_EQ(box.UpscaleTable(8, 8, 2, 0)[41], 10.25f);
+  for (float& value : values) value *= 2;
+  box.DefineTable(0, values, 256, 0);
+  EXPECT_EQ(box.UpscaleTable(8, 8, 2, 0)[41], 20.5f);
+}
+
 template <typename Matrix, typename T>
 void ExpectInverse(Matrix& box, const std::array<T, 9>& matrix, double one, double tolerance) {
   box.DefineMatrix(5, matrix.data());

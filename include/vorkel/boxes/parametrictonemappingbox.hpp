@@ -50,6 +50,7 @@ class ParametricToneMappingBox : public ToneMapperBox {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
+  // A box defined anew hands out new tables.
   void DefineTable(uint8_t index, CurveType type, uint8_t e, float p0 = 0, float p1 = 0,
                    float p2 = 0, float p3 = 0);
   // Parameters that the curve does not use are not compared.
@@ -100,6 +101,8 @@ class ParametricToneMappingBox : public ToneMapperBox {
   uint8_t rounding_ = 0;
   std::array<float, 4> parameters_{};
   OwnedList<TableImpl> tables_;
+  // Tables of an earlier definition, for those who were given them; they live as long as the box.
+  OwnedList<TableImpl> retired_;
 };
 
 using CurveType = ParametricToneMappingBox::CurveType;
