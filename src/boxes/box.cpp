@@ -38,9 +38,11 @@ MemoryStream* Box::OutputStreamOf() {
   return output_.get();
 }
 
-uint8_t Box::Checked(uint32_t value, uint32_t limit, const char* object) const {
+uint8_t Box::Checked(uint32_t value, uint32_t limit, const char* object, const char* source,
+                     int line) const {
   if (value > limit) {
-    Fail(ErrorOutOfRange, object, "the value is too large for its field in the box");
+    EnvironOf()->Throw(ErrorOutOfRange, object, line, source,
+                       "the value is too large for its field in the box");
   }
   return static_cast<uint8_t>(value);
 }

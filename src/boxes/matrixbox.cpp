@@ -20,6 +20,8 @@ struct Entries<int32_t> {
   static constexpr char kSource[] = "boxes/lineartransformationbox";
   static constexpr char kParse[] = "LinearTransformationBox::ParseBoxContent";
   static constexpr char kInvert[] = "LinearTransformationBox::InvertMatrix";
+  static constexpr char kDefine[] = "LinearTransformationBox::DefineMatrix";
+  static constexpr char kMatrix[] = "LinearTransformationBox::MatrixOf";
   static constexpr int kBytes = 2;
   static constexpr int kFractionalBits = 13;
   static constexpr int32_t kOne = 1 << kFractionalBits;
@@ -44,6 +46,8 @@ struct Entries<float> {
   static constexpr char kSource[] = "boxes/floattransformationbox";
   static constexpr char kParse[] = "FloatTransformationBox::ParseBoxContent";
   static constexpr char kInvert[] = "FloatTransformationBox::InvertMatrix";
+  static constexpr char kDefine[] = "FloatTransformationBox::DefineMatrix";
+  static constexpr char kMatrix[] = "FloatTransformationBox::MatrixOf";
   static constexpr int kBytes = 4;
   static constexpr int kFractionalBits = 0;
   static constexpr float kOne = 1;
@@ -134,7 +138,8 @@ bool TransformationBox<T>::CreateBoxContent(MemoryStream* stream) {
 
 template <typename T>
 void TransformationBox<T>::DefineMatrix(uint8_t id, const T* matrix) {
-  id_ = kFirstId + Checked(id - kFirstId, 15 - kFirstId, "MatrixBox::DefineMatrix");
+  id_ = kFirstId +
+        Checked(id - kFirstId, 15 - kFirstId, Entries<T>::kDefine, Entries<T>::kSource);
   std::copy_n(matrix, matrix_.size(), matrix_.begin());
   inverse_.reset();
 }
@@ -142,7 +147,7 @@ void TransformationBox<T>::DefineMatrix(uint8_t id, const T* matrix) {
 template <typename T>
 const T* TransformationBox<T>::MatrixOf() const {
   constexpr const char* kSource = Entries<T>::kSource;
-  if (id_ == 0) Fail(ErrorNotDefined, "MatrixBox::MatrixOf", "the matrix has not been defined");
+  if (id_ == 0) Fail(ErrorNotDefined, Entries<T>::kMatrix, "the matrix has not been defined");
   return matrix_.data();
 }
 

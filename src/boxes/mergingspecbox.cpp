@@ -168,7 +168,7 @@ bool MergingSpecBox::usesClipping() const {
 
 uint8_t MergingSpecBox::OutputConversionLookupOf(uint8_t component) const {
   const auto* box = Find<OutputConversionBox>();
-  Checked(component, 3, "MergingSpecBox::OutputConversionLookupOf");
+  Checked(component, 3, "MergingSpecBox::OutputConversionLookupOf", kSource);
   return box ? box->OutputConversionLookupOf(component) : kNoTable;
 }
 
@@ -229,9 +229,9 @@ void MergingSpecBox::DefineTransformation(uint32_t step, DecorrelationType type)
   Define(step, &ColorTrafoBox::DefineTransformationIndex, type);
 }
 
-uint8_t MergingSpecBox::TableIndexOf(uint32_t step, uint8_t component) const {
+uint8_t MergingSpecBox::TableIndexOf(uint32_t step, uint8_t component, const char* object) const {
   const auto* box = Find<NonlinearTrafoBox>(step);
-  Checked(component, 3, "MergingSpecBox::TableIndexOf");
+  Checked(component, 3, object, kSource);
   return box ? box->TransformationIndexOf(component) : kNoTable;
 }
 
@@ -260,8 +260,9 @@ bool MergingSpecBox::isProfileA() const {
   return SubBoxOf(FourCC("PPTS")) || SubBoxOf(FourCC("SPTS")) || SubBoxOf(FourCC("STRF"));
 }
 
-uint8_t MergingSpecBox::CreateCurve(CurveType type, uint8_t e, const std::array<float, 4>& p) {
-  Checked(e, 1, "MergingSpecBox::CreateCurve");
+uint8_t MergingSpecBox::CreateCurve(CurveType type, uint8_t e, const std::array<float, 4>& p,
+                                    const char* object) {
+  Checked(e, 1, object, kSource);
   ParametricToneMappingBox* curve = name_space_->FindNonlinearity(type, e, p[0], p[1], p[2], p[3]);
   if (!curve) {
     const uint8_t index = name_space_->AllocateNonlinearityID();

@@ -61,9 +61,9 @@ bool ParametricToneMappingBox::CreateBoxContent(MemoryStream* stream) {
 void ParametricToneMappingBox::DefineTable(uint8_t index, CurveType type, uint8_t e, float p0,
                                            float p1, float p2, float p3) {
   constexpr const char* kObject = "ParametricToneMappingBox::DefineTable";
-  CheckedIndex(static_cast<uint8_t>(type), kObject);
-  Checked(e, 1, kObject);
-  CheckedIndex(index, kObject);
+  CheckedIndex(static_cast<uint8_t>(type), kObject, kSource);
+  Checked(e, 1, kObject, kSource);
+  CheckedIndex(index, kObject, kSource);
   curve_ = type;
   rounding_ = e;
   parameters_ = {p0, p1, p2, p3};

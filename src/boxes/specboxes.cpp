@@ -4,9 +4,19 @@
 #include "tools/report.hpp"
 
 namespace vorkel {
+namespace {
+
+constexpr char kRefinementSource[] = "boxes/refinementspecbox";
+constexpr char kNonlinearSource[] = "boxes/nonlineartrafobox";
+constexpr char kConversionSource[] = "boxes/outputconversionbox";
+constexpr char kDctSource[] = "boxes/dctbox";
+constexpr char kTrafoSource[] = "boxes/colortrafobox";
+constexpr char kAlphaSource[] = "boxes/alphabox";
+
+}  // namespace
 
 bool RefinementSpecBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = "boxes/refinementspecbox",
+  constexpr const char *kSource = kRefinementSource,
                        *kObject = "RefinementSpecBox::ParseBoxContent";
   if (size != 1) {
     Fail(ErrorMalformedStream, kObject,
@@ -33,22 +43,41 @@ bool RefinementSpecBox::CreateBoxContent(MemoryStream* stream) {
   return true;
 }
 
-int TableIndexBox::ShiftOf(uint8_t component) const {
-  return 12 - 4 * Checked(component, 3, "TableIndexBox::ShiftOf");
+void RefinementSpecBox::DefineBaseRefinementScans(uint8_t count) {
+  base_ = Checked(count, kMaxScans, "RefinementSpecBox::DefineBaseRefinementScans",
+                  kRefinementSource);
 }
 
-void TableIndexBox::DefineIndex(uint8_t component, uint8_t index) {
-  const int shift = ShiftOf(component);
+void RefinementSpecBox::DefineResidualRefinementScans(uint8_t count) {
+  residual_ = Checked(count, kMaxScans, "RefinementSpecBox::DefineResidualRefinementScans",
+                      kRefinementSource);
+}
+
+int TableIndexBox::ShiftOf(uint8_t component, const char* object, const char* source) const {
+  return 12 - 4 * Checked(component, 3, object, source);
+}
+
+void TableIndexBox::DefineIndex(uint8_t component, uint8_t index, const char* object,
+                                const char* source) {
+  const int shift = ShiftOf(component, object, source);
   indices_ = static_cast<uint16_t>((indices_ & ~(15 << shift)) |
-                                   CheckedIndex(index, "TableIndexBox::DefineIndex") << shift);
+                                   CheckedIndex(index, object, source) << shift);
 }
 
-uint8_t TableIndexBox::IndexOf(uint8_t component) const {
-  return (indices_ >> ShiftOf(component)) & 15;
+uint8_t TableIndexBox::IndexOf(uint8_t component, const char* object, const char* source) const {
+  return (indices_ >> ShiftOf(component, object, source)) & 15;
+}
+
+void NonlinearTrafoBox::DefineTransformationIndex(uint8_t component, uint8_t index) {
+  DefineIndex(component, index, "NonlinearTrafoBox::DefineTransformationIndex", kNonlinearSource);
+}
+
+uint8_t NonlinearTrafoBox::TransformationIndexOf(uint8_t component) const {
+  return IndexOf(component, "NonlinearTrafoBox::TransformationIndexOf", kNonlinearSource);
 }
 
 bool NonlinearTrafoBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = "boxes/nonlineartrafobox",
+  constexpr const char *kSource = kNonlinearSource,
                        *kObject = "NonlinearTrafoBox::ParseBoxContent";
   if (size != 2) {
     Fail(ErrorMalformedStream, kObject,
@@ -64,7 +93,7 @@ bool NonlinearTrafoBox::CreateBoxContent(MemoryStream* stream) {
 }
 
 bool OutputConversionBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = "boxes/outputconversionbox",
+  constexpr const char *kSource = kConversionSource,
                        *kObject = "OutputConversionBox::ParseBoxContent";
   if (size != 3) {
     Fail(ErrorMalformedStream, kObject,
@@ -96,13 +125,29 @@ bool OutputConversionBox::CreateBoxContent(MemoryStream* stream) {
   return true;
 }
 
+void OutputConversionBox::DefineResidualBits(uint8_t bits) {
+  residual_bits_ = Checked(bits, kMaxResidualBits, "OutputConversionBox::DefineResidualBits",
+                           kConversionSource);
+}
+
 void OutputConversionBox::DefineOutputConversionTable(uint8_t component, uint8_t index) {
-  DefineIndex(component, index);
+  DefineIndex(component, index, "OutputConversionBox::DefineOutputConversionTable",
+              kConversionSource);
   lookup_ = true;
 }
 
+uint8_t OutputConversionBox::OutputConversionLookupOf(uint8_t component) const {
+  return lookup_ ? IndexOf(component, "OutputConversionBox::OutputConversionLookupOf",
+                           kConversionSource)
+                 : kNoTable;
+}
+
+void DCTBox::DefineDCT(DCTType type) {
+  dct_ = DCTType{CheckedIndex(static_cast<uint8_t>(type), "DCTBox::DefineDCT", kDctSource)};
+}
+
 bool DCTBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = "boxes/dctbox", *kObject = "DCTBox::ParseBoxContent";
+  constexpr const char *kSource = kDctSource, *kObject = "DCTBox::ParseBoxContent";
   if (size != 1) {
     Fail(ErrorMalformedStream, kObject, "Malformed JPEG stream - size of the DCT box is incorrect");
   }
@@ -128,8 +173,13 @@ bool DCTBox::CreateBoxContent(MemoryStream* stream) {
   return true;
 }
 
+void ColorTrafoBox::DefineTransformationIndex(DecorrelationType type) {
+  index_ = CheckedIndex(static_cast<uint8_t>(type), "ColorTrafoBox::DefineTransformationIndex",
+                        kTrafoSource);
+}
+
 bool ColorTrafoBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = "boxes/colortrafobox",
+  constexpr const char *kSource = kTrafoSource,
                        *kObject = "ColorTrafoBox::ParseBoxContent";
   if (size != 1) {
     Fail(ErrorMalformedStream, kObject,
@@ -148,8 +198,13 @@ bool ColorTrafoBox::CreateBoxContent(MemoryStream* stream) {
   return true;
 }
 
+void AlphaBox::SetCompositingMethod(Method method) {
+  method_ = Method{Checked(static_cast<uint8_t>(method), kLastMethod,
+                           "AlphaBox::SetCompositingMethod", kAlphaSource)};
+}
+
 bool AlphaBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = "boxes/alphabox", *kObject = "AlphaBox::ParseBoxContent";
+  constexpr const char *kSource = kAlphaSource, *kObject = "AlphaBox::ParseBoxContent";
   if (size != 10) {
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG stream, the alpha channel composition box size is invalid");

@@ -21,13 +21,17 @@ constexpr uint8_t kOpenPrecision = 255;
 }  // namespace
 
 template <typename Value, typename Entry>
-void TableToneMappingBox<Value, Entry>::DefineTable(uint8_t index, const Value* values,
-                                                    uint32_t count, uint8_t extra_bits) {
-  constexpr const char* kObject = "ToneMapperBox::DefineTable";
+void TableToneMappingBox<Value, Entry>::Define(uint8_t index, const Value* values,
+                                               uint32_t count, uint8_t extra_bits,
+                                               EnvVector<float>* derived) {
+  constexpr const char* kObject = std::is_floating_point_v<Value>
+                                      ? "FloatToneMappingBox::DefineTable"
+                                      : "InverseToneMappingBox::DefineTable";
   const bool open = std::is_floating_point_v<Value> && extra_bits == kOpenPrecision;
-  CheckedIndex(index, kObject);
-  out_bits_ = open ? std::nullopt : std::optional(kBaseBits + Checked(extra_bits, 15, kObject));
-  Retire();
+  CheckedIndex(index, kObject, source_);
+  out_bits_ =
+      open ? std::nullopt : std::optional(kBaseBits + Checked(extra_bits, 15, kObject, source_));
+  Retire(derived);
   table_.assign(values, values + count);
   index_ = index;
 }
@@ -105,7 +109,7 @@ template <typename Value, typename Entry>
 template <typename Position>
 int32_t* TableToneMappingBox<Value, Entry>::InverseOf(Position position, const char* object) {
   if (inverse_.empty()) {
-    const size_t size = TableSizeFor(out_bits_.value_or(0), object);
+    const size_t size = TableSizeFor(out_bits_.value_or(0), object, source_);
     EnvVector<int32_t> positions(table_.size(), EnvironOf());
     std::ranges::transform(table_, positions.begin(), [&](Entry entry) {
       return static_cast<int32_t>(
@@ -179,8 +183,7 @@ bool FloatToneMappingBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
 
 void FloatToneMappingBox::DefineTable(uint8_t index, const float* values, uint32_t count,
                                       uint8_t extra_bits) {
-  Retire(&upscaled_);
-  TableToneMappingBox::DefineTable(index, values, count, extra_bits);
+  Define(index, values, count, extra_bits, &upscaled_);
 }
 
 bool FloatToneMappingBox::CreateBoxContent(MemoryStream* stream) {
@@ -199,7 +202,7 @@ const float* FloatToneMappingBox::FloatTableOf(uint8_t in_bits, uint8_t out_bits
 int32_t* FloatToneMappingBox::InverseScaledTableOf(uint8_t in_bits, uint8_t out_bits,
                                                    uint8_t in_fract, uint8_t out_fract) {
   constexpr const char* kObject = "FloatToneMappingBox::InverseScaledTableOf";
-  TableSizeFor(out_bits + out_fract, kObject);
+  TableSizeFor(out_bits + out_fract, kObject, kFloatSource);
   if (!out_bits_) out_bits_ = out_bits + out_fract;
   CheckRequest(in_bits, out_bits + out_fract, in_fract, kObject);
   return InverseOf([=](float entry) -> double { return std::ldexp(entry, out_fract); }, kObject);
@@ -211,7 +214,7 @@ const float* FloatToneMappingBox::UpscaleTable(uint8_t in_bits, uint8_t, uint8_t
   CheckInput(in_bits, kObject);
   if (in_fract == 0) return table_.data();
   if (upscaled_.empty()) {
-    upscaled_.resize(TableSizeFor(in_bits + in_fract, kObject));
+    upscaled_.resize(TableSizeFor(in_bits + in_fract, kObject, kFloatSource));
     for (size_t i = 0; i < upscaled_.size(); ++i) {
       const size_t low = i >> in_fract, high = std::min(low + 1, table_.size() - 1);
       const double share = std::ldexp(static_cast<double>(i - (low << in_fract)), -in_fract);

@@ -176,6 +176,68 @@ TEST_F(Boxes, ABoxDefinedAgainHandsOutNewTables) {
   for (float& value : values) value *= 2;
   box.DefineTable(0, values, 256, 0);
   EXPECT_EQ(box.UpscaleTable(8, 8, 2, 0)[41], 20.5f);
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { box.DefineTable(0, values, 256, 16); }));
+  EXPECT_EQ(box.UpscaleTable(8, 8, 2, 0)[41], 20.5f) << "a definition that fails changes nothing";
+}
+
+// The error that the work raises.
+Exception Raised(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const Exception& error) {
+    return error;
+  }
+  return {};
+}
+
+TEST_F(Boxes, RangeErrorsNameTheirOperationAndFile) {
+  Tables tables(env);
+  auto& curve = New<ParametricToneMappingBox>();
+  auto& floats = New<FloatToneMappingBox>();
+  auto& integers = New<InverseToneMappingBox>();
+  auto& matrix = New<LinearTransformationBox>();
+  auto& specs = *new (env) MergingSpecBox(&tables, list.Head(), MergingSpecBox::kImageType);
+  curve.DefineTable(0, CurveType::Identity, 0);
+  const float values[256] = {};
+  floats.DefineTable(0, values, 256, 0);
+  const int32_t identity[9] = {8192, 0, 0, 0, 8192, 0, 0, 0, 8192};
+  const std::tuple<std::function<void()>, const char*, const char*> cases[] = {
+      {[&] { curve.DefineTable(16, CurveType::Identity, 0); },
+       "ParametricToneMappingBox::DefineTable", "boxes/parametrictonemappingbox"},
+      {[&] { curve.ScaledTableOf(8, 30, 0, 4); }, "ParametricToneMappingBox::ScaledTableOf",
+       "boxes/parametrictonemappingbox"},
+      {[&] { curve.ExtendedInverseScaledTableOf(8, 8, 0, 0, 128, 40); },
+       "ParametricToneMappingBox::ExtendedInverseScaledTableOf", "boxes/parametrictonemappingbox"},
+      {[&] { curve.ApplyCurve(1, 255, 40, 255, 0); }, "ParametricToneMappingBox::ApplyCurve",
+       "boxes/parametrictonemappingbox"},
+      {[&] { floats.DefineTable(0, values, 256, 16); }, "FloatToneMappingBox::DefineTable",
+       "boxes/floattonemappingbox"},
+      {[&] { floats.UpscaleTable(8, 8, 30, 0); }, "FloatToneMappingBox::UpscaleTable",
+       "boxes/floattonemappingbox"},
+      {[&] { integers.DefineTable(16, nullptr, 0, 0); }, "InverseToneMappingBox::DefineTable",
+       "boxes/inversetonemappingbox"},
+      {[&] { matrix.DefineMatrix(4, identity); }, "LinearTransformationBox::DefineMatrix",
+       "boxes/lineartransformationbox"},
+      {[&] { specs.QTableIndexOf(4); }, "MergingSpecBox::QTableIndexOf", "boxes/mergingspecbox"},
+      {[&] { specs.CreateLinearRamp(2, 0, 1); }, "MergingSpecBox::CreateLinearRamp",
+       "boxes/mergingspecbox"},
+      {[&] { specs.DefineQTable(0, 16); }, "NonlinearTrafoBox::DefineTransformationIndex",
+       "boxes/nonlineartrafobox"},
+      {[&] { specs.DefineHiddenBits(5); }, "RefinementSpecBox::DefineBaseRefinementScans",
+       "boxes/refinementspecbox"},
+      {[&] { specs.DefineOutputConversionTable(4, 0); },
+       "OutputConversionBox::DefineOutputConversionTable", "boxes/outputconversionbox"},
+  };
+  for (const auto& [work, object, source] : cases) {
+    SCOPED_TRACE(object);
+    const Exception error = Raised(work);
+    EXPECT_EQ(error.ErrorOf(), ErrorOutOfRange);
+    EXPECT_STREQ(error.ObjectOf(), object);
+    EXPECT_STREQ(error.SourceOf(), source);
+  }
+  EXPECT_NE(Raised([&] { curve.DefineTable(16, CurveType::Identity, 0); }).LineOf(),
+            Raised([&] { curve.DefineTable(0, CurveType::Identity, 2); }).LineOf())
+      << "each check raises from its own line";
 }
 
 template <typename Matrix, typename T>

@@ -64,10 +64,13 @@ class Box : public JKeeper {
   // Fills the output stream of a box anew; false if it is not to be written.
   static bool Produce(Box& box);
 
-  // For values that are to be stored in a field: raises ErrorOutOfRange above the limit.
-  uint8_t Checked(uint32_t value, uint32_t limit, const char* object) const;
-  uint8_t CheckedIndex(uint32_t index, const char* object) const {
-    return Checked(index, 15, object);
+  // For values that are to be stored in a field: raises ErrorOutOfRange above the limit, naming
+  // the operation, its source file and the line of the call.
+  uint8_t Checked(uint32_t value, uint32_t limit, const char* object, const char* source,
+                  int line = __builtin_LINE()) const;
+  uint8_t CheckedIndex(uint32_t index, const char* object, const char* source,
+                       int line = __builtin_LINE()) const {
+    return Checked(index, 15, object, source, line);
   }
 
  private:

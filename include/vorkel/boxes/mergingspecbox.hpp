@@ -63,13 +63,23 @@ class MergingSpecBox : public SuperBox {
   void DefineDTransformation(DecorrelationType type) { DefineTransformation(FourCC("DTRF"), type); }
   void DefinePTransformation(DecorrelationType type) { DefineTransformation(FourCC("STRF"), type); }
 
-  uint8_t LTableIndexOf(uint8_t c) const { return TableIndexOf(FourCC("LPTS"), c); }
-  uint8_t L2TableIndexOf(uint8_t c) const { return TableIndexOf(FourCC("CPTS"), c); }
-  uint8_t QTableIndexOf(uint8_t c) const { return TableIndexOf(FourCC("QPTS"), c); }
-  uint8_t RTableIndexOf(uint8_t c) const { return TableIndexOf(FourCC("DPTS"), c); }
-  uint8_t R2TableIndexOf(uint8_t c) const { return TableIndexOf(FourCC("RPTS"), c); }
-  uint8_t PTableIndexOf() const { return TableIndexOf(FourCC("SPTS"), 0); }
-  uint8_t STableIndexOf() const { return TableIndexOf(FourCC("PPTS"), 0); }
+  uint8_t LTableIndexOf(uint8_t c) const {
+    return TableIndexOf(FourCC("LPTS"), c, "MergingSpecBox::LTableIndexOf");
+  }
+  uint8_t L2TableIndexOf(uint8_t c) const {
+    return TableIndexOf(FourCC("CPTS"), c, "MergingSpecBox::L2TableIndexOf");
+  }
+  uint8_t QTableIndexOf(uint8_t c) const {
+    return TableIndexOf(FourCC("QPTS"), c, "MergingSpecBox::QTableIndexOf");
+  }
+  uint8_t RTableIndexOf(uint8_t c) const {
+    return TableIndexOf(FourCC("DPTS"), c, "MergingSpecBox::RTableIndexOf");
+  }
+  uint8_t R2TableIndexOf(uint8_t c) const {
+    return TableIndexOf(FourCC("RPTS"), c, "MergingSpecBox::R2TableIndexOf");
+  }
+  uint8_t PTableIndexOf() const { return TableIndexOf(FourCC("SPTS"), 0, "MergingSpecBox::PTableIndexOf"); }
+  uint8_t STableIndexOf() const { return TableIndexOf(FourCC("PPTS"), 0, "MergingSpecBox::STableIndexOf"); }
   void DefineLTable(uint8_t c, uint8_t index) { DefineTableIndex(FourCC("LPTS"), c, index); }
   void DefineL2Table(uint8_t c, uint8_t index) { DefineTableIndex(FourCC("CPTS"), c, index); }
   void DefineQTable(uint8_t c, uint8_t index) { DefineTableIndex(FourCC("QPTS"), c, index); }
@@ -88,21 +98,25 @@ class MergingSpecBox : public SuperBox {
   bool isProfileB() const { return false; }
 
   // Each returns the index of a curve, which is added unless the name space already has it.
-  uint8_t CreateIdentity(uint8_t e) { return CreateCurve(CurveType::Identity, e, {}); }
+  uint8_t CreateIdentity(uint8_t e) {
+    return CreateCurve(CurveType::Identity, e, {}, "MergingSpecBox::CreateIdentity");
+  }
   uint8_t CreatesRGBCurve(uint8_t e, float p0, float p1, float p2) {
-    return CreateCurve(CurveType::Gamma, e, {p0, p1, p2});
+    return CreateCurve(CurveType::Gamma, e, {p0, p1, p2}, "MergingSpecBox::CreatesRGBCurve");
   }
   uint8_t CreateLinearRamp(uint8_t e, float p0, float p1) {
-    return CreateCurve(CurveType::Linear, e, {p0, p1});
+    return CreateCurve(CurveType::Linear, e, {p0, p1}, "MergingSpecBox::CreateLinearRamp");
   }
   uint8_t CreateExponentialRamp(uint8_t e, float p0, float p1, float p2, float p3) {
-    return CreateCurve(CurveType::Exponential, e, {p0, p1, p2, p3});
+    return CreateCurve(CurveType::Exponential, e, {p0, p1, p2, p3},
+                       "MergingSpecBox::CreateExponentialRamp");
   }
   uint8_t CreateLogarithmicMap(uint8_t e, float p0, float p1, float p2, float p3) {
-    return CreateCurve(CurveType::Logarithmic, e, {p0, p1, p2, p3});
+    return CreateCurve(CurveType::Logarithmic, e, {p0, p1, p2, p3},
+                       "MergingSpecBox::CreateLogarithmicMap");
   }
   uint8_t CreatePowerMap(uint8_t e, float p0, float p1, float p2) {
-    return CreateCurve(CurveType::Power, e, {p0, p1, p2});
+    return CreateCurve(CurveType::Power, e, {p0, p1, p2}, "MergingSpecBox::CreatePowerMap");
   }
 
   // Each adds the matrix whose entries have the nine tags from `first` on, and returns its name.
@@ -120,10 +134,12 @@ class MergingSpecBox : public SuperBox {
   DecorrelationType CreateMatrix(const JPG_TagItem* tags, uint32_t first, const char* object);
 
   DecorrelationType TransformationOf(uint32_t step) const;
-  uint8_t TableIndexOf(uint32_t step, uint8_t component) const;
+  // Both raise ErrorOutOfRange, naming `object`: for a component above 3, or an e above 1.
+  uint8_t TableIndexOf(uint32_t step, uint8_t component, const char* object) const;
   void DefineTransformation(uint32_t step, DecorrelationType type);
   void DefineTableIndex(uint32_t step, uint8_t component, uint8_t index);
-  uint8_t CreateCurve(CurveType type, uint8_t e, const std::array<float, 4>& p);
+  uint8_t CreateCurve(CurveType type, uint8_t e, const std::array<float, 4>& p,
+                      const char* object);
 
   NameSpace* name_space_;
 };

@@ -88,14 +88,16 @@ class ParametricToneMappingBox : public ToneMapperBox {
     double unit, limit;
   };
 
-  Scale ScaleOf(int32_t max, uint8_t fract) const;
-  double UnitOf(int32_t max, uint8_t fract) const;
-  double UnitOfBits(uint8_t bits, uint8_t fract) const;
+  // These raise ErrorOutOfRange for more bits than a sample can have, naming `object`.
+  Scale ScaleOf(int32_t max, uint8_t fract, const char* object) const;
+  double UnitOf(int32_t max, uint8_t fract, const char* object) const;
+  double UnitOfBits(uint8_t bits, uint8_t fract, const char* object) const;
   double KneeOf() const;
   void CheckDefined(const char* object) const;
   TableImpl& ProvideImpl(const TableImpl::Key& key);
   template <typename T, typename Entry>
-  T* Tabulate(EnvVector<T>& table, int bits, Entry entry);
+  T* Tabulate(EnvVector<T>& table, int bits, Entry entry, const char* object);
+  int32_t* InverseTable(const TableImpl::Key& key, const char* object);
 
   CurveType curve_ = CurveType::Zero;
   uint8_t rounding_ = 0;

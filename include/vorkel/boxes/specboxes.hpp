@@ -23,16 +23,13 @@ class RefinementSpecBox : public Box {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
-  void DefineBaseRefinementScans(uint8_t count) { base_ = Checked(count, kMaxScans, kDefine); }
-  void DefineResidualRefinementScans(uint8_t count) {
-    residual_ = Checked(count, kMaxScans, kDefine);
-  }
+  void DefineBaseRefinementScans(uint8_t count);
+  void DefineResidualRefinementScans(uint8_t count);
   uint8_t BaseRefinementScansOf() const { return base_; }
   uint8_t ResidualRefinementScansOf() const { return residual_; }
 
  private:
   static constexpr uint8_t kMaxScans = 4;
-  static constexpr const char* kDefine = "RefinementSpecBox::DefineRefinementScans";
 
   uint8_t base_ = 0, residual_ = 0;
 };
@@ -42,13 +39,14 @@ class TableIndexBox : public Box {
  protected:
   using Box::Box;
 
-  void DefineIndex(uint8_t component, uint8_t index);
-  uint8_t IndexOf(uint8_t component) const;
+  // Both raise ErrorOutOfRange for a component above 3, naming `object` and `source`.
+  void DefineIndex(uint8_t component, uint8_t index, const char* object, const char* source);
+  uint8_t IndexOf(uint8_t component, const char* object, const char* source) const;
 
   uint16_t indices_ = 0;  // four bits each, component 0 on top
 
  private:
-  int ShiftOf(uint8_t component) const;
+  int ShiftOf(uint8_t component, const char* object, const char* source) const;
 };
 
 // The look-up tables of one step.
@@ -59,10 +57,8 @@ class NonlinearTrafoBox : public TableIndexBox {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
-  void DefineTransformationIndex(uint8_t component, uint8_t index) {
-    DefineIndex(component, index);
-  }
-  uint8_t TransformationIndexOf(uint8_t component) const { return IndexOf(component); }
+  void DefineTransformationIndex(uint8_t component, uint8_t index);
+  uint8_t TransformationIndexOf(uint8_t component) const;
 };
 
 // How the merged samples become the output.
@@ -75,9 +71,7 @@ class OutputConversionBox : public TableIndexBox {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
-  void DefineResidualBits(uint8_t bits) {
-    residual_bits_ = Checked(bits, kMaxResidualBits, "OutputConversionBox::DefineResidualBits");
-  }
+  void DefineResidualBits(uint8_t bits);
   void DefineLossless(bool lossless) { lossless_ = lossless; }
   void DefineOutputConversion(bool to_half_float) { conversion_ = to_half_float; }
   void DefineClipping(bool clipping) { clipping_ = clipping; }
@@ -87,9 +81,7 @@ class OutputConversionBox : public TableIndexBox {
   bool isLossless() const { return lossless_; }
   bool usesOutputConversion() const { return conversion_; }
   bool usesClipping() const { return clipping_; }
-  uint8_t OutputConversionLookupOf(uint8_t component) const {
-    return lookup_ ? IndexOf(component) : kNoTable;
-  }
+  uint8_t OutputConversionLookupOf(uint8_t component) const;
 
  private:
   static constexpr uint8_t kMaxResidualBits = 8;
@@ -108,9 +100,7 @@ class DCTBox : public Box {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
-  void DefineDCT(DCTType type) {
-    dct_ = DCTType{CheckedIndex(static_cast<uint8_t>(type), "DCTBox::DefineDCT")};
-  }
+  void DefineDCT(DCTType type);
   void DefineNoiseShaping(bool enable) { noise_shaping_ = enable; }
   DCTType DCTTypeOf() const { return dct_; }
   bool isNoiseShapingEnabled() const { return noise_shaping_; }
@@ -130,9 +120,7 @@ class ColorTrafoBox : public Box {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
-  void DefineTransformationIndex(DecorrelationType type) {
-    index_ = CheckedIndex(static_cast<uint8_t>(type), "ColorTrafoBox::DefineTransformationIndex");
-  }
+  void DefineTransformationIndex(DecorrelationType type);
   DecorrelationType TransformationIndexOf() const { return DecorrelationType{index_}; }
 
  private:
@@ -157,10 +145,7 @@ class AlphaBox : public Box {
   bool ParseBoxContent(ByteStream* stream, uint64_t size) override;
   bool CreateBoxContent(MemoryStream* stream) override;
 
-  void SetCompositingMethod(Method method) {
-    method_ = Method{
-        Checked(static_cast<uint8_t>(method), kLastMethod, "AlphaBox::SetCompositingMethod")};
-  }
+  void SetCompositingMethod(Method method);
   Method CompositingMethodOf() const { return method_; }
 
   // Only components 0 to 2 have a matte colour; the others are ignored and read as 0.

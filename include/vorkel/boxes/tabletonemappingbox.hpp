@@ -13,7 +13,9 @@ template <typename Value, typename Entry>
 class TableToneMappingBox : public ToneMapperBox {
  public:
   // The output has `extra_bits` more than eight bits. A box defined anew hands out new tables.
-  void DefineTable(uint8_t index, const Value* values, uint32_t count, uint8_t extra_bits);
+  void DefineTable(uint8_t index, const Value* values, uint32_t count, uint8_t extra_bits) {
+    Define(index, values, count, extra_bits, nullptr);
+  }
   bool CompareTable(const Value* values, uint32_t count, uint8_t extra_bits) const;
 
  protected:
@@ -25,6 +27,9 @@ class TableToneMappingBox : public ToneMapperBox {
   // Sets aside the tables made so far, and `derived` if given. They are no longer handed out, but
   // those who were given them may use them as long as the box lives.
   void Retire(EnvVector<float>* derived = nullptr);
+  // As DefineTable, retiring `derived` as well.
+  void Define(uint8_t index, const Value* values, uint32_t count, uint8_t extra_bits,
+              EnvVector<float>* derived);
 
   [[noreturn]] void Refuse(int32_t code, const char* object, const char* reason,
                            int line = __builtin_LINE()) const {

@@ -29,8 +29,9 @@ class ToneMapperBox : public Box {
   using Box::Box;
 
   // The length of a table with this many index bits; raises ErrorOutOfRange if none can be so long.
-  size_t TableSizeFor(int bits, const char* object) const {
-    return size_t{1} << Checked(bits, 29, object);
+  size_t TableSizeFor(int bits, const char* object, const char* source,
+                      int line = __builtin_LINE()) const {
+    return size_t{1} << Checked(bits, 29, object, source, line);
   }
 
   std::optional<uint8_t> index_;
