@@ -105,7 +105,7 @@ uint8_t FlagsFor(const MergingSpecBox* specs, bool residual, DecorrelationType l
 }  // namespace
 
 ColorTransformerFactory::ColorTransformerFactory(Tables* tables)
-    : JKeeper(tables->EnvironOf()), tables_(tables) {}
+    : JKeeper(tables->EnvironOf()), tables_(tables), products_(tables->EnvironOf()) {}
 
 ColorTransformerFactory::~ColorTransformerFactory() = default;
 
@@ -114,7 +114,7 @@ ColorTrafo* ColorTransformerFactory::BuildColorTransformer(Frame* frame, Frame* 
                                                            uint8_t out_bits, uint8_t pixel_type,
                                                            bool encoding, bool keep_coded) {
   constexpr const char* kObject = "ColorTransformerFactory::BuildColorTransformer";
-  if (built_) return built_.get();
+  if (built_) return built_;
   const uint8_t depth = frame->DepthOf();
   DecorrelationType ltrafo = tables_->LTrafoTypeOf(depth);
   const DecorrelationType rtrafo = tables_->RTrafoTypeOf(depth);
@@ -134,17 +134,17 @@ ColorTrafo* ColorTransformerFactory::BuildColorTransformer(Frame* frame, Frame* 
     BuildLSTransformation(pixel_type, frame, residual, specs, flags, l, r);
   } else if (IntegerTrafo* trafo = BuildIntegerTransformation(pixel_type, frame, residual, specs,
                                                               flags, l, residual ? r : kNone)) {
-    auto unfinished = std::move(built_);  // must not be found by the next call if this fails
-    InstallIntegerParameters(trafo, specs, depth, encoding, residual, in_bits, out_bits,
-                             residual ? residual->HiddenPrecisionOf() : in_bits, fraction, ltrafo,
-                             rtrafo, ctrafo);
-    built_ = std::move(unfinished);
+    Complete(trafo, nullptr, [&] {
+      InstallIntegerParameters(trafo, specs, depth, encoding, residual, in_bits, out_bits,
+                               residual ? residual->HiddenPrecisionOf() : in_bits, fraction,
+                               ltrafo, rtrafo, ctrafo);
+    });
   }
   if (!built_) {
     Fail(ErrorInvalidRequest, "ColorTransformationFactory::BuildRTransformation",
          "The combination of L and R transformation is non-standard and not supported");
   }
-  return built_.get();
+  return built_;
 }
 
 template <typename External>
@@ -156,9 +156,10 @@ ColorTrafo* ColorTransformerFactory::BuildLossless(Frame* frame) {
     return Keep(MakeOwned<TrivialTrafo<int32_t, External, 1>>(EnvironOf(), EnvironOf(), ranges.odc,
                                                               ranges.omax));
   }
-  auto trafo = Make<LSLosslessTrafo<External, 3>>(frame, nullptr);
-  trafo->InstallMarker(tables_->LSColorTrafoOf(), frame);
-  return Keep(std::move(trafo));
+  ColorTrafo* before = built_;
+  auto* trafo = Keep(Make<LSLosslessTrafo<External, 3>>(frame, nullptr));
+  Complete(trafo, before, [&] { trafo->InstallMarker(tables_->LSColorTrafoOf(), frame); });
+  return trafo;
 }
 
 ColorTrafo* ColorTransformerFactory::BuildLSTransformation(uint8_t pixel_type, Frame* frame,

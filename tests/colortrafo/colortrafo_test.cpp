@@ -6,6 +6,7 @@
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/codestream/image.hpp"
+#include "vorkel/colortrafo/colortransformerfactory.hpp"
 #include "vorkel/colortrafo/lslosslesstrafo.hpp"
 #include "vorkel/colortrafo/ycbcrtrafo.hpp"
 #include "vorkel/control/pieces.hpp"
@@ -170,6 +171,22 @@ TEST(Factory, RefusesOtherCombinationsEveryTime) {
       EXPECT_TRUE(Raises(code, [&] { factory.Build(); })) << testing::PrintToString(order.segments);
     }
   }
+}
+
+TEST(Factory, KeepsWhatItBuiltUntilItIsDestroyed) {
+  Factory image({1, 1});
+  Frame* frame = image.image.FirstFrameOf();
+  ColorTransformerFactory factory(image.image.TablesOf());
+  IntegerTrafo* first =
+      factory.BuildIntegerTransformationSimple<1, uint8_t>(frame, nullptr, nullptr, 1, 1, 0);
+  IntegerTrafo* second =
+      factory.BuildIntegerTransformationSimple<1, uint8_t>(frame, nullptr, nullptr, 65, 1, 0);
+  EXPECT_STREQ(typeid(*first).name(), typeid(YCbCrTrafo<uint8_t, 1, 0x01, 1, 0>).name());
+  EXPECT_EQ(first->RangesOf().omax, 255);
+  EXPECT_EQ(first->PixelTypeOf(), PixelTypeU8);
+  EXPECT_EQ(factory.BuildColorTransformer(frame, nullptr, nullptr, 8, 8, PixelTypeU8, false, false),
+            second)
+      << "the last one built is the built one";
 }
 
 TEST(Transformers, LosslessPathsReturnTheirInputExactly) {

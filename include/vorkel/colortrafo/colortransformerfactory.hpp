@@ -15,7 +15,8 @@ class MergingSpecBox;
 class Tables;
 class ToneMapperBox;
 
-// Chooses, sets up and owns the colour transformer of a codestream.
+// Chooses, sets up and owns the colour transformer of a codestream. Everything that it builds
+// stays until the factory is destroyed, even where a later build replaces it as the built one.
 class ColorTransformerFactory : public JKeeper {
  public:
   explicit ColorTransformerFactory(Tables* tables);
@@ -27,7 +28,7 @@ class ColorTransformerFactory : public JKeeper {
                                     uint8_t in_bits, uint8_t out_bits, uint8_t pixel_type,
                                     bool encoding, bool keep_coded);
 
-  // The builders give null for a combination they do not have. What they build replaces the
+  // The builders give null for a combination they do not have. What they build becomes the
   // factory's transformer. `flags`, `ltrafo` and `rtrafo` are as for YCbCrTrafo.
   ColorTrafo* BuildLSTransformation(uint8_t pixel_type, Frame* frame, Frame* residual,
                                     MergingSpecBox* specs, uint8_t flags, int ltrafo, int rtrafo);
@@ -67,8 +68,19 @@ class ColorTransformerFactory : public JKeeper {
   template <typename Trafo>
   Trafo* Keep(std::unique_ptr<Trafo> trafo) {
     Trafo* kept = trafo.get();
-    if (kept) built_ = std::move(trafo);
+    if (kept) {
+      products_.push_back(std::move(trafo));
+      built_ = kept;
+    }
     return kept;
+  }
+  // Sets up a product that has just been kept. Should that fail, the product is not handed out
+  // later, and the transformer built before it is the built one again.
+  template <typename SetUp>
+  void Complete(ColorTrafo* product, ColorTrafo* before, SetUp set_up) {
+    built_ = before;
+    set_up();
+    built_ = product;
   }
   template <typename External>
   ColorTrafo* BuildLossless(Frame* frame);
@@ -78,7 +90,8 @@ class ColorTransformerFactory : public JKeeper {
 
   Tables* tables_;
   std::array<OwnedList<Box>, 2> identities_;  // by rounding
-  std::unique_ptr<ColorTrafo> built_;
+  EnvVector<std::unique_ptr<ColorTrafo>> products_;  // the last one built last
+  ColorTrafo* built_ = nullptr;
 };
 
 }  // namespace vorkel
