@@ -189,6 +189,31 @@ TEST(Factory, KeepsWhatItBuiltUntilItIsDestroyed) {
       << "the last one built is the built one";
 }
 
+// Where a pointer to a virtual operation points into the table of virtual operations. The step
+// from one operation to the next is the same on every target, whatever the first one is.
+template <typename Operation>
+uintptr_t SlotOf(Operation operation) {
+  uintptr_t slot = 0;
+  static_assert(sizeof(operation) >= sizeof(slot));
+  std::memcpy(&slot, &operation, sizeof(slot));
+  return slot;
+}
+
+TEST(Transformers, KeepTheOrderOfTheirVirtualOperations) {
+  using Trivial = TrivialTrafo<int32_t, uint16_t, 3>;
+  using Lossless = LSLosslessTrafo<uint16_t, 3>;
+  const std::vector<uintptr_t> slots[] = {
+      {SlotOf(&ColorTrafo::RGB2YCbCr), SlotOf(&ColorTrafo::LDRRGB2YCbCr),
+       SlotOf(&ColorTrafo::RGB2RGB), SlotOf(&ColorTrafo::RGB2Residual),
+       SlotOf(&ColorTrafo::YCbCr2RGB), SlotOf(&ColorTrafo::PixelTypeOf),
+       SlotOf(&Trivial::FractionalLBitsOf), SlotOf(&Trivial::FractionalRBitsOf)},
+      {SlotOf(&ColorTrafo::PixelTypeOf), SlotOf(&Lossless::FractionalLBitsOf),
+       SlotOf(&Lossless::FractionalRBitsOf)}};
+  for (const std::vector<uintptr_t>& row : slots) {
+    for (size_t i = 1; i < row.size(); ++i) EXPECT_EQ(row[i] - row[i - 1], sizeof(void*)) << i;
+  }
+}
+
 TEST(Transformers, LosslessPathsReturnTheirInputExactly) {
   std::vector<Order> orders = {{1, 1, Specs("08"), 8},
                                {2, 2, Specs("88", RTrafo(1)), 16},

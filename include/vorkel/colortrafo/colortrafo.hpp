@@ -50,13 +50,18 @@ class ColorTrafo : public JKeeper {
   // Of the samples that are read and written.
   virtual int PixelTypeOf() const = 0;
 
-  // False if it has been set up for decoding only.
-  virtual bool canEncode() const { return true; }
+  // False if it has been set up for decoding only. Not virtual: hosts rely on the order of the
+  // virtual operations, and no other belongs between them.
+  bool canEncode() const { return can_encode_; }
 
   const Ranges& RangesOf() const { return ranges_; }
 
+ protected:
+  void AllowEncoding(bool allowed) { can_encode_ = allowed; }
+
  private:
   Ranges ranges_;
+  bool can_encode_ = true;
 };
 
 }  // namespace vorkel

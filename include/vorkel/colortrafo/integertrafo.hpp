@@ -33,7 +33,9 @@ class IntegerTrafo : public ColorTrafo {
 
   IntegerTrafo(Environ* env, int32_t dc, int32_t max, int32_t rdc, int32_t rmax, int32_t odc,
                int32_t omax)
-      : ColorTrafo(env, dc, max, rdc, rmax, odc, omax), table_shift_(odc) {}
+      : ColorTrafo(env, dc, max, rdc, rmax, odc, omax), table_shift_(odc) {
+    AllowEncoding(false);
+  }
 
   // Four pointers each. If `size` is given, an index beyond it reads the last entry; otherwise the
   // tables must cover the whole range of their step.
@@ -63,7 +65,7 @@ class IntegerTrafo : public ColorTrafo {
   void DefineCTransformation(const int32_t* matrix) { Define(decoding_.c, matrix); }
   void DefineFwdLTransformation(const int32_t* matrix) {
     Define(encoding_.l, matrix);
-    can_encode_ = true;
+    AllowEncoding(true);
   }
   void DefineFwdRTransformation(const int32_t* matrix) { Define(encoding_.r, matrix); }
   void DefineFwdCTransformation(const int32_t* matrix) { Define(encoding_.c, matrix); }
@@ -71,7 +73,6 @@ class IntegerTrafo : public ColorTrafo {
   // What the encoder adds to a difference, beyond the output's DC offset, before its tables.
   void DefineTableShift(int32_t shift) { table_shift_ = WrapAdd(shift, RangesOf().odc); }
 
-  bool canEncode() const override { return can_encode_; }
   const Direction& DecodingOf() const { return decoding_; }
   const Direction& EncodingOf() const { return encoding_; }
   int32_t TableShiftOf() const { return table_shift_; }
@@ -86,7 +87,6 @@ class IntegerTrafo : public ColorTrafo {
 
   Direction decoding_, encoding_;
   int32_t table_shift_;
-  bool can_encode_ = false;
 };
 
 }  // namespace vorkel
