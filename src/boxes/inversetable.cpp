@@ -33,8 +33,8 @@ EnvVector<Stroke> Walk(Environ* env, std::span<const int32_t> positions, int32_t
       continue;
     }
     // Going up, the middle may lie one below `at`, and so below the table.
-    const int32_t middle = position < at ? ((position + at + 1) >> 1) - 1
-                                         : ((position + at - 1) >> 1) - 1;
+    const int32_t middle =
+        position < at ? ((position + at + 1) >> 1) - 1 : ((position + at - 1) >> 1) - 1;
     walk_to(middle, std::min(input + 1, last));
     walk_to(position, input);
     run_start = input;

@@ -138,8 +138,7 @@ bool TransformationBox<T>::CreateBoxContent(MemoryStream* stream) {
 
 template <typename T>
 void TransformationBox<T>::DefineMatrix(uint8_t id, const T* matrix) {
-  id_ = kFirstId +
-        Checked(id - kFirstId, 15 - kFirstId, Entries<T>::kDefine, Entries<T>::kSource);
+  id_ = kFirstId + Checked(id - kFirstId, 15 - kFirstId, Entries<T>::kDefine, Entries<T>::kSource);
   std::copy_n(matrix, matrix_.size(), matrix_.begin());
   inverse_.reset();
 }

@@ -35,8 +35,7 @@ double ParametricToneMappingBox::UnitOf(int32_t max, uint8_t fract, const char* 
   return ScaleOf(max > 1 ? max : rounding_, fract, object).unit;
 }
 
-double ParametricToneMappingBox::UnitOfBits(uint8_t bits, uint8_t fract,
-                                            const char* object) const {
+double ParametricToneMappingBox::UnitOfBits(uint8_t bits, uint8_t fract, const char* object) const {
   Checked(bits + fract, kMaxSampleBits, object, kSource);
   return UnitOf(MaxValueOf(bits), fract, object);
 }

@@ -44,8 +44,8 @@ bool RefinementSpecBox::CreateBoxContent(MemoryStream* stream) {
 }
 
 void RefinementSpecBox::DefineBaseRefinementScans(uint8_t count) {
-  base_ = Checked(count, kMaxScans, "RefinementSpecBox::DefineBaseRefinementScans",
-                  kRefinementSource);
+  base_ =
+      Checked(count, kMaxScans, "RefinementSpecBox::DefineBaseRefinementScans", kRefinementSource);
 }
 
 void RefinementSpecBox::DefineResidualRefinementScans(uint8_t count) {
@@ -60,8 +60,8 @@ int TableIndexBox::ShiftOf(uint8_t component, const char* object, const char* so
 void TableIndexBox::DefineIndex(uint8_t component, uint8_t index, const char* object,
                                 const char* source) {
   const int shift = ShiftOf(component, object, source);
-  indices_ = static_cast<uint16_t>((indices_ & ~(15 << shift)) |
-                                   CheckedIndex(index, object, source) << shift);
+  indices_ = static_cast<uint16_t>((indices_ & ~(15 << shift)) | CheckedIndex(index, object, source)
+                                                                     << shift);
 }
 
 uint8_t TableIndexBox::IndexOf(uint8_t component, const char* object, const char* source) const {
@@ -77,8 +77,7 @@ uint8_t NonlinearTrafoBox::TransformationIndexOf(uint8_t component) const {
 }
 
 bool NonlinearTrafoBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = kNonlinearSource,
-                       *kObject = "NonlinearTrafoBox::ParseBoxContent";
+  constexpr const char *kSource = kNonlinearSource, *kObject = "NonlinearTrafoBox::ParseBoxContent";
   if (size != 2) {
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG stream - the size of a non-linear transformation box is incorrect");
@@ -126,8 +125,8 @@ bool OutputConversionBox::CreateBoxContent(MemoryStream* stream) {
 }
 
 void OutputConversionBox::DefineResidualBits(uint8_t bits) {
-  residual_bits_ = Checked(bits, kMaxResidualBits, "OutputConversionBox::DefineResidualBits",
-                           kConversionSource);
+  residual_bits_ =
+      Checked(bits, kMaxResidualBits, "OutputConversionBox::DefineResidualBits", kConversionSource);
 }
 
 void OutputConversionBox::DefineOutputConversionTable(uint8_t component, uint8_t index) {
@@ -179,8 +178,7 @@ void ColorTrafoBox::DefineTransformationIndex(DecorrelationType type) {
 }
 
 bool ColorTrafoBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
-  constexpr const char *kSource = kTrafoSource,
-                       *kObject = "ColorTrafoBox::ParseBoxContent";
+  constexpr const char *kSource = kTrafoSource, *kObject = "ColorTrafoBox::ParseBoxContent";
   if (size != 1) {
     Fail(ErrorMalformedStream, kObject,
          "Malformed JPEG stream - size of the color transformation box is invalid");

@@ -21,9 +21,8 @@ constexpr uint8_t kOpenPrecision = 255;
 }  // namespace
 
 template <typename Value, typename Entry>
-void TableToneMappingBox<Value, Entry>::Define(uint8_t index, const Value* values,
-                                               uint32_t count, uint8_t extra_bits,
-                                               EnvVector<float>* derived) {
+void TableToneMappingBox<Value, Entry>::Define(uint8_t index, const Value* values, uint32_t count,
+                                               uint8_t extra_bits, EnvVector<float>* derived) {
   constexpr const char* kObject = std::is_floating_point_v<Value>
                                       ? "FloatToneMappingBox::DefineTable"
                                       : "InverseToneMappingBox::DefineTable";
@@ -42,10 +41,10 @@ void TableToneMappingBox<Value, Entry>::Retire(EnvVector<float>* derived) {
   EnvVector<float> none(env);
   if (!derived) derived = &none;
   if (table_.empty() && inverse_.empty() && derived->empty()) return;
-  retired_.Head() = new (env)
-      Retired(std::exchange(table_, EnvVector<Entry>(env)),
-              std::exchange(inverse_, EnvVector<int32_t>(env)),
-              std::exchange(*derived, EnvVector<float>(env)), retired_.Head());
+  retired_.Head() =
+      new (env) Retired(std::exchange(table_, EnvVector<Entry>(env)),
+                        std::exchange(inverse_, EnvVector<int32_t>(env)),
+                        std::exchange(*derived, EnvVector<float>(env)), retired_.Head());
 }
 
 template <typename Value, typename Entry>

@@ -136,8 +136,8 @@ ColorTrafo* ColorTransformerFactory::BuildColorTransformer(Frame* frame, Frame* 
                                                               flags, l, residual ? r : kNone)) {
     Complete(trafo, nullptr, [&] {
       InstallIntegerParameters(trafo, specs, depth, encoding, residual, in_bits, out_bits,
-                               residual ? residual->HiddenPrecisionOf() : in_bits, fraction,
-                               ltrafo, rtrafo, ctrafo);
+                               residual ? residual->HiddenPrecisionOf() : in_bits, fraction, ltrafo,
+                               rtrafo, ctrafo);
     });
   }
   if (!built_) {

@@ -78,8 +78,12 @@ class MergingSpecBox : public SuperBox {
   uint8_t R2TableIndexOf(uint8_t c) const {
     return TableIndexOf(FourCC("RPTS"), c, "MergingSpecBox::R2TableIndexOf");
   }
-  uint8_t PTableIndexOf() const { return TableIndexOf(FourCC("SPTS"), 0, "MergingSpecBox::PTableIndexOf"); }
-  uint8_t STableIndexOf() const { return TableIndexOf(FourCC("PPTS"), 0, "MergingSpecBox::STableIndexOf"); }
+  uint8_t PTableIndexOf() const {
+    return TableIndexOf(FourCC("SPTS"), 0, "MergingSpecBox::PTableIndexOf");
+  }
+  uint8_t STableIndexOf() const {
+    return TableIndexOf(FourCC("PPTS"), 0, "MergingSpecBox::STableIndexOf");
+  }
   void DefineLTable(uint8_t c, uint8_t index) { DefineTableIndex(FourCC("LPTS"), c, index); }
   void DefineL2Table(uint8_t c, uint8_t index) { DefineTableIndex(FourCC("CPTS"), c, index); }
   void DefineQTable(uint8_t c, uint8_t index) { DefineTableIndex(FourCC("QPTS"), c, index); }
@@ -138,8 +142,7 @@ class MergingSpecBox : public SuperBox {
   uint8_t TableIndexOf(uint32_t step, uint8_t component, const char* object) const;
   void DefineTransformation(uint32_t step, DecorrelationType type);
   void DefineTableIndex(uint32_t step, uint8_t component, uint8_t index);
-  uint8_t CreateCurve(CurveType type, uint8_t e, const std::array<float, 4>& p,
-                      const char* object);
+  uint8_t CreateCurve(CurveType type, uint8_t e, const std::array<float, 4>& p, const char* object);
 
   NameSpace* name_space_;
 };

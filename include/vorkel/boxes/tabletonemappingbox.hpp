@@ -52,7 +52,9 @@ class TableToneMappingBox : public ToneMapperBox {
   struct Retired : JObject {
     Retired(EnvVector<Entry>&& entries, EnvVector<int32_t>&& inverted, EnvVector<float>&& other,
             Retired* older)
-        : table(std::move(entries)), inverse(std::move(inverted)), derived(std::move(other)),
+        : table(std::move(entries)),
+          inverse(std::move(inverted)),
+          derived(std::move(other)),
           next(older) {}
     Retired* NextOf() const { return next; }
 

@@ -89,7 +89,7 @@ class ColorTransformerFactory : public JKeeper {
                               int ltrafo, int rtrafo);
 
   Tables* tables_;
-  std::array<OwnedList<Box>, 2> identities_;  // by rounding
+  std::array<OwnedList<Box>, 2> identities_;         // by rounding
   EnvVector<std::unique_ptr<ColorTrafo>> products_;  // the last one built last
   ColorTrafo* built_ = nullptr;
 };
