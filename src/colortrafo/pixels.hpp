@@ -78,9 +78,9 @@ class Pixels {
     return values;
   }
 
-  // Component 0 goes last, and so wins where bitmaps share their memory.
+  // Components in ascending order, so the last one wins where bitmaps share their memory.
   void Store(const Values<count>& values, Position at) const {
-    for (int k = count - 1; k >= 0; --k) {
+    for (int k = 0; k < count; ++k) {
       const auto sample = static_cast<Sample>(values[k]);
       if (bitmaps_[k].base) {
         std::memcpy(bitmaps_[k].AddressOf(at.dx, at.dy), &sample, sizeof(sample));

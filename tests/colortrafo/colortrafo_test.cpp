@@ -319,5 +319,16 @@ TEST(Transformers, TouchOnlyTheRectangleAndBitmapsWithMemory) {
   }
 }
 
+TEST(Transformers, WriteComponentsUpwardsSoTheLastWinsInSharedMemory) {
+  TestEnviron env;
+  TrivialTrafo<int32_t, uint8_t, 3> trivial(env, 128, 255);
+  Pixels pixels(PixelTypeU8);
+  for (uint8_t c = 1; c < 3; ++c) pixels.views.At(c) = pixels.views.At(0);
+  Blocks blocks;
+  for (uint8_t c = 0; c < 3; ++c) blocks.At(c)[0] = 10 * (c + 1);
+  trivial.YCbCr2RGB(kCorner, pixels.views, blocks, nullptr);
+  EXPECT_EQ(pixels.At(0, 0), 30);
+}
+
 }  // namespace
 }  // namespace vorkel::test
