@@ -63,7 +63,7 @@ auto ParseNumber(int& argc, char**& argv, Convert convert) {
 
 }  // namespace
 
-void splitString(const char* command, int& argc, char**& argv) {
+void splitString(char* command, int& argc, char**& argv) {
   argc = 1;
   for (std::string_view rest = command; !NextWord(rest).empty();) ++argc;
   argv = MakeArgv(

@@ -160,7 +160,11 @@ bool ReadRGBTriple(std::FILE* file, int& r, int& g, int& b, double& luminance, i
 
   bool clamped = std::ranges::any_of(pixel, [](double sample) { return sample < 0; });
   for (double& sample : pixel) sample = std::max(sample, 0.0);
-  if (color && xyz) pixel = FromXyz(pixel);
+  if (color && xyz) {
+    pixel = FromXyz(pixel);
+    // Integer samples are truncated before the luminance is taken from them.
+    if (!is_float) std::ranges::for_each(pixel, [](double& sample) { sample = std::trunc(sample); });
+  }
 
   const int max = MaxValueOf(precision);
   luminance = color ? 0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2] : pixel[0];

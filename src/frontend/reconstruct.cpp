@@ -17,7 +17,7 @@ int32_t SeekFile(std::FILE* file, int32_t offset, int32_t mode) {
 
 }  // namespace
 
-int32_t FileHook(JPG_Hook* hook, JPG_TagItem* tags) {
+JPG_Hook::Word FileHook(JPG_Hook* hook, JPG_TagItem* tags) {
   auto* file = static_cast<std::FILE*>(hook->data);
   const int32_t action = tags->GetTagData(IOTagAction);
   const int32_t size = tags->GetTagData(IOTagSize);

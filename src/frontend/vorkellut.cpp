@@ -15,7 +15,7 @@ constexpr int kDecodingFailed = -2;
 bool ParseCommand(const char* command, LutConfig& config) {
   int argc = 0;
   char** argv = nullptr;
-  splitString(command, argc, argv);
+  splitString(const_cast<char*>(command), argc, argv);  // which only reads it
   const bool parsed = argv && ParseInput(argc, argv, OptionTableOf(config).data()) >= 0;
   freeArgv(argc, argv);
   return parsed;

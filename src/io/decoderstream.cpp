@@ -54,6 +54,11 @@ uint32_t DecoderStream::Fill() {
   return window_.Left();
 }
 
+// Put and Write come here at the end of a window, which must not be written beyond.
+void DecoderStream::Flush() {
+  Fail(ErrorInvalidRequest, "DecoderStream::Flush", "cannot write through a reader");
+}
+
 int32_t DecoderStream::PeekWord() { return DecoderStream(this, 0).GetWord(); }
 
 void DecoderStream::SetFilePointer(uint64_t position) {

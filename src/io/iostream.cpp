@@ -1,6 +1,7 @@
 #include "vorkel/io/iostream.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "tools/report.hpp"
 
@@ -17,7 +18,7 @@ constexpr uint64_t kMaxSeek = INT32_MAX;
 IOStream::IOStream(Environ* env, const JPG_Hook* hook, void* handle, uint32_t buffer_size,
                    uint32_t user_word, uint8_t* buffer)
     : RandomAccessStream(env, buffer_size),
-      hook_(*hook),
+      hook_(hook ? *hook : JPG_Hook(DefaultEntry, this)),
       handle_(handle),
       user_word_(static_cast<int32_t>(user_word)),
       client_buffer_(buffer),
@@ -46,25 +47,26 @@ IOStream::IOStream(Environ* env, const JPG_TagItem* tags)
   }
 }
 
-int32_t IOStream::DefaultEntry(JPG_Hook* hook, JPG_TagItem*) {
-  FailIn(static_cast<IOStream*>(hook->data)->EnvironOf(), ErrorMissingArgument,
-         "IOStream::DefaultEntry", "IO Hook argument missing");
+JPG_Hook::Word IOStream::DefaultEntry(JPG_Hook* hook, JPG_TagItem*) {
+  static_cast<IOStream*>(hook->data)->MissingHook();
 }
 
-IOStream::Transfer IOStream::CallTransfer(int32_t action, uint8_t* buffer, uint32_t size) {
-  JPG_TagItem tags[] = {{IOTagBuffer, buffer},       {IOTagSize, static_cast<int32_t>(size)},
-                        {IOTagHandle, handle_},      {IOTagAction, action},
-                        {IOTagUserWord, user_word_}, {TagListEnd, 0}};
-  const int32_t result = hook_.CallLong(tags);
-  if (result >= 0) user_word_ = tags[4].payload.value;
-  return {static_cast<uint8_t*>(tags[0].payload.pointer), tags[1].payload.value, result};
+void IOStream::MissingHook() {
+  Fail(ErrorMissingArgument, "IOStream::DefaultEntry", "IO Hook argument missing");
+}
+
+// setHookData may have replaced the stream that DefaultEntry expects in the client data, so a
+// stream without a hook raises on its own.
+int32_t IOStream::CallOut(JPG_TagItem* tags) {
+  if (hook_.call_out.function == &DefaultEntry) MissingHook();
+  return hook_.CallLong(tags);
 }
 
 bool IOStream::CallSeek(int32_t offset, int32_t mode) {
   JPG_TagItem tags[] = {{IOTagOffset, offset},       {IOTagHandle, handle_},
                         {IOTagSeekMode, mode},       {IOTagAction, IOActionSeek},
                         {IOTagUserWord, user_word_}, {TagListEnd, 0}};
-  if (hook_.CallLong(tags) == -1) return false;
+  if (CallOut(tags) == -1) return false;
   user_word_ = tags[4].payload.value;
   return true;
 }
@@ -74,7 +76,7 @@ int32_t IOStream::Query() {
                         {IOTagAction, IOActionQuery},
                         {IOTagUserWord, user_word_},
                         {TagListEnd, 0}};
-  const int32_t result = hook_.CallLong(tags);
+  const int32_t result = CallOut(tags);
   user_word_ = tags[2].payload.value;
   return result;
 }
@@ -97,44 +99,69 @@ uint8_t* IOStream::DefaultBuffer() {
 uint32_t IOStream::Fill() {
   SeekPendingSkip();
   uint8_t* buffer = window_.start ? window_.start : DefaultBuffer();
+  JPG_TagItem tags[] = {{IOTagBuffer, buffer},
+                        {IOTagSize, static_cast<int32_t>(buffer_size_)},
+                        {IOTagHandle, handle_},
+                        {IOTagAction, IOActionRead},
+                        {IOTagUserWord, user_word_},
+                        {TagListEnd, 0}};
   for (;;) {
-    const Transfer read = CallTransfer(IOActionRead, buffer, buffer_size_);
-    if (read.result < 0) {
+    const int32_t result = CallOut(tags);
+    if (result < 0) {
       Fail(FailureCode(), "IOStream::Fill",
            "Client signalled an error on reading from the file hook");
     }
-    buffer = read.buffer;
-    window_.Advance(buffer, read.result);
+    auto* const read = static_cast<uint8_t*>(tags[0].payload.pointer);
+    if (static_cast<uint32_t>(result) > buffer_size_ || (result > 0 && !read)) {
+      Fail(ErrorInvalidRequest, "IOStream::Fill",
+           "the file hook reported more bytes than its buffer holds");
+    }
+    window_.Advance(read, result);
+    user_word_ = tags[4].payload.value;
 
     const uint64_t dropped = std::min<uint64_t>(pending_skip_, window_.Left());
     window_.cursor += dropped;
     window_.position -= dropped;  // SkipBytes has counted them
     pending_skip_ -= dropped;
-    if (read.result == 0 || window_.Left() > 0) return window_.Left();
+    if (result == 0 || window_.Left() > 0) return window_.Left();
   }
 }
 
+// The hook may hand back another buffer, with its size; a client's buffer holds what the hook
+// leaves in IOTagSize, the own one always its size. A hook that leaves the items alone thus keeps a
+// client's buffer as long as the last write.
 void IOStream::Flush() {
-  // A buffer of the hook's stays in use until the hook hands back another, or none.
   uint8_t* buffer = window_.start;
-  int64_t capacity = window_.end - window_.start;
-  for (uint8_t* next = window_.start; next < window_.cursor;) {
-    const auto size = static_cast<int32_t>(window_.cursor - next);
-    const Transfer written = CallTransfer(IOActionWrite, next, size);
-    if (written.result <= 0) {
-      Fail(FailureCode(), "IOStream::Flush", "Client signalled error on flushing the IO buffer");
+  int64_t usable = 0;
+  if (buffer) {
+    JPG_TagItem tags[] = {{IOTagBuffer, buffer},         {IOTagSize, 0},
+                          {IOTagHandle, handle_},        {IOTagAction, IOActionWrite},
+                          {IOTagUserWord, user_word_},   {TagListEnd, 0}};
+    uint8_t* last = buffer;  // where the last write began
+    for (uint8_t* next = buffer; next < window_.cursor;) {
+      const auto size = static_cast<int32_t>(window_.cursor - next);
+      tags[0].payload.pointer = last = next;
+      tags[1].payload.value = size;
+      const int32_t written = CallOut(tags);
+      if (written <= 0) {
+        Fail(FailureCode(), "IOStream::Flush", "Client signalled error on flushing the IO buffer");
+      }
+      if (written > size) {
+        Fail(ErrorInvalidRequest, "IOStream::Flush",
+             "the file hook claims to have written more bytes than it was given");
+      }
+      next += written;
     }
-    if (written.buffer != next || written.size != size) {
-      buffer = written.buffer;
-      capacity = written.size;
-    }
-    next += std::min(written.result, size);
+    // A pointer left where the last write began is no new buffer, but the one just written.
+    if (tags[0].payload.pointer != last) buffer = static_cast<uint8_t*>(tags[0].payload.pointer);
+    usable = buffer == own_buffer_.data() ? buffer_size_ : tags[1].payload.value;
+    user_word_ = tags[4].payload.value;
   }
-  if (!buffer || capacity <= 0) {
+  if (!buffer || usable <= 0) {
     buffer = DefaultBuffer();
-    capacity = buffer_size_;
+    usable = buffer_size_;
   }
-  window_.Advance(buffer, buffer == own_buffer_.data() ? buffer_size_ : capacity);
+  window_.Advance(buffer, usable);
 }
 
 // Only the own buffer has a spare byte, so the bytes of any other move there.
@@ -151,6 +178,7 @@ void IOStream::MakeRoomInFront() {
   RandomAccessStream::MakeRoomInFront();
 }
 
+// Distances beyond the signed 32-bit range of IOTagOffset take several seeks.
 void IOStream::SeekPendingSkip() {
   while (seekable_ && pending_skip_ > 0) {
     const auto step = static_cast<uint32_t>(std::min(pending_skip_, kMaxSeek));
@@ -159,20 +187,28 @@ void IOStream::SeekPendingSkip() {
   }
 }
 
+// A skip waits for the next Fill unless the distance would reach kMaxSeek; then what is pending
+// goes out at once, so that the client sees each seek when the skip that caused it happens.
 void IOStream::SkipBytes(uint32_t count) {
   while (count > 0) {
-    if (window_.Left() == 0 && seekable_) {
-      pending_skip_ += count;
-      window_.position += count;
-      return;
-    }
-    if (window_.Left() == 0 && Fill() == 0) {
+    if (window_.Left() > 0) {
+      const uint32_t step = std::min(window_.Left(), count);
+      window_.cursor += step;
+      count -= step;
+    } else if (seekable_) {
+      if (pending_skip_ + count < kMaxSeek) break;
+      if (pending_skip_ == 0) {
+        pending_skip_ = count;
+        window_.position += std::exchange(count, 0);
+      }
+      SeekPendingSkip();
+      if (seekable_) break;
+    } else if (Fill() == 0) {
       Fail(ErrorStreamTruncated, "IOStream::SkipBytes", "unexpected EOF while skipping bytes");
     }
-    const uint32_t step = std::min(window_.Left(), count);
-    window_.cursor += step;
-    count -= step;
   }
+  pending_skip_ += count;
+  window_.position += count;
 }
 
 void IOStream::SetFilePointer(uint64_t position) {

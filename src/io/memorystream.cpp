@@ -23,27 +23,47 @@ void MemoryStream::ReOpenFrom(MemoryStream* source, int32_t mode) {
   buffer_size_ = source->buffer_size_;
   current_ = nullptr;
   window_ = {};
-  if (mode == kFromWritePosition) {
+  seen_last_ = nullptr;
+  uncounted_ = 0;
+  if (!source_ || !source->current_) return;
+  seen_last_ = source->current_;
+  if (mode == kFromStart) {
+    current_ = source->nodes_.Head();
+    uint8_t* data = current_->buffer.data();
+    window_ = {data, data, WrittenEndOf(current_), 0};
+    window_.position = window_.Left();
+  } else {
     current_ = source->current_;
     window_ = source->window_;
     window_.end = window_.cursor;
+    uncounted_ = window_.Used();
   }
+}
+
+uint8_t* MemoryStream::WrittenEndOf(BufferNode* node) const {
+  return node->next ? node->buffer.data() + buffer_size_ : source_->window_.cursor;
 }
 
 uint32_t MemoryStream::Fill() {
   if (!source_) return 0;
-  const auto written_end = [this] {
-    return current_->next ? current_->buffer.data() + current_->buffer.size()
-                          : source_->window_.cursor;
-  };
-  uint8_t* next = window_.cursor;
-  if (!current_ || next == written_end()) {
-    BufferNode* node = current_ ? current_->next : source_->nodes_.Head();
-    if (!node) return 0;
-    current_ = node;
-    next = node->buffer.data();
+  uint8_t* counted = window_.end;  // the bytes before it have been counted
+  if (current_ == seen_last_) {
+    if (!current_) {
+      current_ = source_->nodes_.Head();
+      if (!current_) return 0;
+      seen_last_ = current_;
+      counted = window_.cursor = current_->buffer.data();
+    }
+    window_.start = window_.cursor;
+    window_.end = WrittenEndOf(current_);  // the writer may have written on
   }
-  window_.Advance(next, written_end() - next);
+  if (window_.cursor >= window_.end && current_->next) {
+    current_ = current_->next;
+    seen_last_ = source_->current_;
+    counted = window_.start = window_.cursor = current_->buffer.data();
+    window_.end = WrittenEndOf(current_);
+  }
+  window_.position += window_.end - counted;
   return window_.Left();
 }
 
@@ -58,13 +78,22 @@ void MemoryStream::Flush() {
 
 int32_t MemoryStream::PeekWord() {
   if (!source_) return EndOfStream;
-  const auto place = std::pair(current_, window_);
+  if (window_.Left() >= 2) return window_.cursor[0] << 8 | window_.cursor[1];
+  const auto place = std::tuple(current_, seen_last_, window_);
   const int32_t word = GetWord();
-  std::tie(current_, window_) = place;
+  std::tie(current_, seen_last_, window_) = place;
   return word;
 }
 
-void MemoryStream::Append(ByteStream* source, uint32_t count) { source->Push(this, count); }
+void MemoryStream::Append(ByteStream* source, uint32_t count) {
+  while (count > 0) {
+    if (window_.Left() == 0) Flush();
+    const uint32_t read = source->Read(window_.cursor, std::min(window_.Left(), count));
+    if (read == 0) return;
+    window_.cursor += read;
+    count -= read;
+  }
+}
 
 void MemoryStream::Clean() {
   if (reader_ || !current_) return;
@@ -76,7 +105,9 @@ void MemoryStream::Clean() {
 
 uint32_t MemoryStream::BufferedBytes() const {
   if (!reader_) return static_cast<uint32_t>(FilePosition());
-  return source_ ? static_cast<uint32_t>(source_->FilePosition() - FilePosition()) : 0;
+  if (!source_) return 0;
+  return static_cast<uint32_t>(window_.Left() + source_->FilePosition() - window_.position -
+                               uncounted_);
 }
 
 }  // namespace vorkel

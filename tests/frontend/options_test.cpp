@@ -9,10 +9,10 @@ namespace vorkel::test {
 namespace {
 
 struct Options : testing::Test {
-  int Parse(const std::string& command, ConfigMapEntry* rows) {
+  int Parse(std::string command, ConfigMapEntry* rows) {
     int argc = 0, result = 0;
     char** argv = nullptr;
-    splitString(command.c_str(), argc, argv);
+    splitString(command.data(), argc, argv);
     out = PrintedBy([&] { result = ParseInput(argc, argv, rows); }).out;
     freeArgv(argc, argv);
     return result;

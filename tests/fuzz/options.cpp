@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OptionTable table = OptionTableOf(config);
   int argc = 0;
   char** argv = nullptr;
-  splitString(text.c_str(), argc, argv);
+  splitString(text.data(), argc, argv);
   ParseInput(argc, argv, table.data());
   freeArgv(argc, argv);
   ParseConfigFile("a", table.data());

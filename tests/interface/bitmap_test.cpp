@@ -28,7 +28,7 @@ TEST(BitMapHook, OffersItsDefaultsAndHandsBackTheAnswer) {
   TestEnviron env;
   std::vector<std::array<int32_t, 4>> calls;
   const JPG_Hook client(
-      +[](JPG_Hook* hook, JPG_TagItem* tags) {
+      +[](JPG_Hook* hook, JPG_TagItem* tags) -> JPG_Hook::Word {
         static_cast<decltype(calls)*>(hook->data)
             ->push_back({tags->GetTagData(BitmapTagAction), tags->GetTagData(BitmapTagWidth),
                          tags->GetTagData(BitmapTagSubMinX), tags->GetTagData(BitmapTagSubMaxX)});

@@ -94,12 +94,13 @@ TEST_F(Codec, GoesOnFromEachKindOfStop) {
 
 TEST_F(Codec, StaysFailed) {
   const JPG_Hook failing(
-      +[](JPG_Hook*, JPG_TagItem* t) {
+      +[](JPG_Hook*, JPG_TagItem* t) -> JPG_Hook::Word {
         return t->GetTagData(IOTagAction) == IOActionQuery ? -7 : -1;
       },
       nullptr);
   const JPG_Hook throwing(
-      +[](JPG_Hook*, JPG_TagItem*) -> int32_t { throw std::runtime_error("client"); }, nullptr);
+      +[](JPG_Hook*, JPG_TagItem*) -> JPG_Hook::Word { throw std::runtime_error("client"); },
+      nullptr);
   const std::pair<JPG_TagItem, int32_t> cases[] = {
       {{StreamTagHook, nullptr}, ErrorNotDefined},
       {{StreamTagHandle, nullptr}, ErrorMissingArgument},

@@ -20,7 +20,7 @@ Bytes Counting(size_t size) {
 
 // A file in memory that keeps a log of the calls it gets.
 struct Client {
-  static int32_t Serve(JPG_Hook* hook, JPG_TagItem* tags) {
+  static JPG_Hook::Word Serve(JPG_Hook* hook, JPG_TagItem* tags) {
     Client& self = *static_cast<Client*>(hook->data);
     const int32_t action = tags->GetTagData(IOTagAction);
     self.log += static_cast<char>(action);

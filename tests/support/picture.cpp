@@ -48,7 +48,7 @@ int Picture::MaxDifference(const Picture& other) const {
   return largest;
 }
 
-int32_t Picture::Serve(JPG_Hook* hook, JPG_TagItem* tags) {
+JPG_Hook::Word Picture::Serve(JPG_Hook* hook, JPG_TagItem* tags) {
   constexpr int kComponentItem = 16;
   auto& picture = *static_cast<Picture*>(hook->data);
   const size_t c = tags[kComponentItem].payload.value;

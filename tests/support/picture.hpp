@@ -36,7 +36,7 @@ class Picture {
   Picture* ldr = nullptr;
 
  private:
-  static int32_t Serve(JPG_Hook* hook, JPG_TagItem* tags);
+  static JPG_Hook::Word Serve(JPG_Hook* hook, JPG_TagItem* tags);
 
   template <typename Work>
   void WithHook(uint32_t rows, Work work);

@@ -16,18 +16,18 @@ Watcher::Watcher()
 
 Watcher::~Watcher() { EXPECT_EQ(blocks_.size(), 0u) << "blocks were never released"; }
 
-void* Watcher::Allocate(JPG_Hook* hook, JPG_TagItem* tags) {
+JPG_Hook::Word Watcher::Allocate(JPG_Hook* hook, JPG_TagItem* tags) {
   Watcher& self = *static_cast<Watcher*>(hook->data);
-  if (self.allocations++ == self.failing) return nullptr;
+  if (self.allocations++ == self.failing) return 0;
   const auto size = static_cast<uint32_t>(tags->GetTagData(MemoryTagSize));
   self.largest = std::max<size_t>(self.largest, size);
   void* block = std::memset(std::malloc(size), 0xA5, size);  // exposes reads of unset memory
   self.blocks_[block] = size;
   self.numbers_[block] = self.allocations - 1;
-  return block;
+  return reinterpret_cast<JPG_Hook::Word>(block);
 }
 
-int32_t Watcher::Release(JPG_Hook* hook, JPG_TagItem* tags) {
+JPG_Hook::Word Watcher::Release(JPG_Hook* hook, JPG_TagItem* tags) {
   Watcher& self = *static_cast<Watcher*>(hook->data);
   void* block = tags->GetTagPtr(MemoryTagPointer);
   const auto entry = self.blocks_.extract(block);
@@ -52,13 +52,13 @@ int Watcher::ReleasedAt(size_t number) const {
   return found == released.end() ? -1 : static_cast<int>(found - released.begin());
 }
 
-int32_t Watcher::OnWarning(JPG_Hook* hook, JPG_TagItem* tags) {
+JPG_Hook::Word Watcher::OnWarning(JPG_Hook* hook, JPG_TagItem* tags) {
   const auto* reason = static_cast<const char*>(tags->GetTagPtr(MessageTagReason));
   static_cast<Watcher*>(hook->data)->warnings.emplace_back(reason);
   return 0;
 }
 
-int32_t Watcher::OnError(JPG_Hook* hook, JPG_TagItem* tags) {
+JPG_Hook::Word Watcher::OnError(JPG_Hook* hook, JPG_TagItem* tags) {
   static_cast<Watcher*>(hook->data)->errors.push_back(tags->GetTagData(MessageTagError));
   return 0;
 }

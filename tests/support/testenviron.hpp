@@ -37,10 +37,10 @@ class Watcher {
   int ReleasedAt(size_t number) const;
 
  private:
-  static void* Allocate(JPG_Hook* hook, JPG_TagItem* tags);
-  static int32_t Release(JPG_Hook* hook, JPG_TagItem* tags);
-  static int32_t OnWarning(JPG_Hook* hook, JPG_TagItem* tags);
-  static int32_t OnError(JPG_Hook* hook, JPG_TagItem* tags);
+  static JPG_Hook::Word Allocate(JPG_Hook* hook, JPG_TagItem* tags);
+  static JPG_Hook::Word Release(JPG_Hook* hook, JPG_TagItem* tags);
+  static JPG_Hook::Word OnWarning(JPG_Hook* hook, JPG_TagItem* tags);
+  static JPG_Hook::Word OnError(JPG_Hook* hook, JPG_TagItem* tags);
 
   std::map<void*, uint32_t> blocks_;
   std::map<void*, size_t> numbers_;

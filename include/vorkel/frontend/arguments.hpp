@@ -4,7 +4,8 @@
 namespace vorkel {
 
 // "Vorkellut" and the words of the command, which only blanks separate. No null entry ends them.
-void splitString(const char* command, int& argc, char**& argv);
+// The command is only read.
+void splitString(char* command, int& argc, char**& argv);
 // Copies of the `count` texts that follow.
 char** allocateArgv(int count, ...);
 void freeArgv(int argc, char** argv);

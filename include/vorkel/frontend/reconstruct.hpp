@@ -16,6 +16,6 @@ int Reconstruct(const char* path, const char* const* outputs,          //
                 int planes, int precision, int depth);
 
 // Serves an IOStream from the FILE in the hook's client data.
-int32_t FileHook(JPG_Hook* hook, JPG_TagItem* tags);
+JPG_Hook::Word FileHook(JPG_Hook* hook, JPG_TagItem* tags);
 
 }  // namespace vorkel

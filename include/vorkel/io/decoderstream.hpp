@@ -22,7 +22,8 @@ class DecoderStream : public RandomAccessStream {
   void ReOpenFrom(DecoderStream* source, int32_t /*mode*/) { *this = *source; }
 
   uint32_t Fill() override;
-  void Flush() override {}  // not for writing
+  // Raises ErrorInvalidRequest: the pieces are for reading.
+  void Flush() override;
   int32_t Query() override { return 0; }
   int32_t PeekWord() override;
   void SkipBytes(uint32_t count) override { ByteStream::SkipBytes(count); }

@@ -38,7 +38,8 @@ class IOStream : public RandomAccessStream {
  public:
   static constexpr uint32_t kDefaultBufferSize = 2048;
 
-  // `buffer`, if given, is the client's and holds `buffer_size` bytes.
+  // `buffer`, if given, is the client's and holds `buffer_size` bytes. Without a hook, the first
+  // call-out raises ErrorMissingArgument.
   IOStream(Environ* env, const JPG_Hook* hook, void* handle, uint32_t buffer_size,
            uint32_t user_word, uint8_t* buffer);
   IOStream(Environ* env, const JPG_TagItem* tags);
@@ -59,19 +60,15 @@ class IOStream : public RandomAccessStream {
   void setHookData(void* data) { hook_.data = data; }
   uint32_t RemainingBytes() const { return window_.Left(); }
 
-  // The call-out of a stream that was given no hook: raises ErrorMissingArgument.
-  static int32_t DefaultEntry(JPG_Hook* hook, JPG_TagItem* tags);
+  // The call-out of a stream that was given no hook, whose client data is that stream: raises
+  // ErrorMissingArgument.
+  static JPG_Hook::Word DefaultEntry(JPG_Hook* hook, JPG_TagItem* tags);
 
  private:
-  struct Transfer {
-    uint8_t* buffer;
-    int32_t size;
-    int32_t result;
-  };
-
   void MakeRoomInFront() override;
 
-  Transfer CallTransfer(int32_t action, uint8_t* buffer, uint32_t size);
+  int32_t CallOut(JPG_TagItem* tags);
+  [[noreturn]] void MissingHook();
   bool CallSeek(int32_t offset, int32_t mode);
   int32_t FailureCode();
   void SeekPendingSkip();

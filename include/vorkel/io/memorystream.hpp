@@ -9,6 +9,8 @@ namespace vorkel {
 
 // A growing write buffer, or a reader over one. Full buffers are chained, never moved, so a reader
 // can follow a writer that is still writing. It must not outlive the writer or its Clean.
+// A reader counts the bytes made available to it, not those consumed: its FilePosition is that
+// count plus what it has consumed of its latest window.
 class MemoryStream : public ByteStream {
  public:
   // Where a reader starts. With any other mode it delivers nothing.
@@ -41,9 +43,13 @@ class MemoryStream : public ByteStream {
     EnvVector<uint8_t> buffer;
   };
 
+  uint8_t* WrittenEndOf(BufferNode* node) const;
+
   OwnedList<BufferNode> nodes_;           // of a writer
   BufferNode* current_ = nullptr;         // the node under the window
   const MemoryStream* source_ = nullptr;  // of a reader that has something to read
+  const BufferNode* seen_last_ = nullptr;  // the writer's last node when the reader last looked
+  uint32_t uncounted_ = 0;  // bytes that a reader opened at the write position skipped uncounted
   bool reader_ = false;
 };
 

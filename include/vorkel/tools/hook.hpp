@@ -7,28 +7,28 @@
 namespace vorkel {
 
 // A call-out into the client: a function and the client's data. A plain record, copied whole.
-// The function answers with one machine word: a pointer from an allocation hook, else an integer.
+// Every hook has the one signature, whose answer is a machine word: an allocation hook answers a
+// pointer, all others an integer. A function of another signature cannot be installed, so no hook
+// is ever called through a type that it was not written with.
 struct JPG_Hook {
-  using LongFunction = int32_t (*)(JPG_Hook*, JPG_TagItem*);
-  using PointerFunction = void* (*)(JPG_Hook*, JPG_TagItem*);
+  using Word = intptr_t;
+  using Function = Word (*)(JPG_Hook* hook, JPG_TagItem* tags);
 
-  union HookCallOut {
-    HookCallOut() : as_long(nullptr) {}
-    explicit HookCallOut(LongFunction function) : as_long(function) {}
-    explicit HookCallOut(PointerFunction function) : as_pointer(function) {}
+  struct HookCallOut {
+    HookCallOut() = default;
+    explicit HookCallOut(Function call) : function(call) {}
 
-    LongFunction as_long;
-    PointerFunction as_pointer;
+    Function function = nullptr;
   };
 
-  JPG_Hook(LongFunction function, void* client_data) : call_out(function), data(client_data) {}
-  JPG_Hook(PointerFunction function, void* client_data) : call_out(function), data(client_data) {}
+  JPG_Hook(Function function, void* client_data) : call_out(function), data(client_data) {}
 
-  int32_t CallLong(JPG_TagItem* tags) { return call_out.as_long(this, tags); }
-  void* CallAPtr(JPG_TagItem* tags) { return call_out.as_pointer(this, tags); }
+  // The word's low 32 bits, as a signed integer.
+  int32_t CallLong(JPG_TagItem* tags) { return static_cast<int32_t>(call_out.function(this, tags)); }
+  void* CallAPtr(JPG_TagItem* tags) { return reinterpret_cast<void*>(call_out.function(this, tags)); }
 
   HookCallOut call_out;
-  HookCallOut reserved_call_out;
+  HookCallOut reserved_call_out;  // never called
   void* data;
   void* reserved = nullptr;
 };
