@@ -11,14 +11,17 @@ namespace vorkel {
 namespace {
 
 constexpr int kUsageError = 25;
+// Each entry of allocateArgv is a buffer of this many bytes, or longer for a longer text.
+constexpr size_t kArgumentBuffer = 30;
 
-// Copies `count` texts, taken one by one from next_text. No codec exists yet to allocate from.
+// Copies `count` texts, taken one by one from next_text, each into a buffer of at least `least`
+// bytes. No codec exists yet to allocate from.
 template <typename NextText>
-char** MakeArgv(int count, NextText next_text) {
+char** MakeArgv(int count, size_t least, NextText next_text) {
   auto** argv = static_cast<char**>(std::calloc(std::max(count, 1), sizeof(char*)));
   for (int i = 0; argv && i < count; ++i) {
     const std::string_view text = next_text();
-    argv[i] = static_cast<char*>(std::calloc(text.size() + 1, 1));
+    argv[i] = static_cast<char*>(std::calloc(std::max(text.size() + 1, least), 1));
     if (!argv[i]) {
       freeArgv(i, argv);
       return nullptr;
@@ -67,7 +70,7 @@ void splitString(char* command, int& argc, char**& argv) {
   argc = 1;
   for (std::string_view rest = command; !NextWord(rest).empty();) ++argc;
   argv = MakeArgv(
-      argc, [rest = std::string_view(command), next = std::string_view("Vorkellut")]() mutable {
+      argc, 1, [rest = std::string_view(command), next = std::string_view("Vorkellut")]() mutable {
         return std::exchange(next, NextWord(rest));
       });
 }
@@ -75,7 +78,7 @@ void splitString(char* command, int& argc, char**& argv) {
 char** allocateArgv(int count, ...) {
   va_list texts;
   va_start(texts, count);
-  char** argv = MakeArgv(count, [&texts] { return va_arg(texts, const char*); });
+  char** argv = MakeArgv(count, kArgumentBuffer, [&texts] { return va_arg(texts, const char*); });
   va_end(texts);
   return argv;
 }

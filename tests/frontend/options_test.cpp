@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include "support/files.hpp"
 #include "support/printed.hpp"
 #include "vorkel/frontend/arguments.hpp"
@@ -77,8 +82,22 @@ TEST_F(Options, SayWhyTheyFail) {
   EXPECT_EQ(Parse("-b " + std::string(1023, 'a')), 0);
 }
 
+TEST(Arguments, SplitTheCommandAtBlanksOnly) {
+  static_assert(std::is_same_v<decltype(&splitString), void (*)(char*, int&, char**&)>);
+  char command[] = "  -a  b\tc ";
+  int argc = 0;
+  char** argv = nullptr;
+  splitString(command, argc, argv);
+  ASSERT_EQ(argc, 3);
+  EXPECT_EQ(std::vector<std::string>(argv, argv + argc),
+            (std::vector<std::string>{"Vorkellut", "-a", "b\tc"}));
+  EXPECT_STREQ(command, "  -a  b\tc ");
+  freeArgv(argc, argv);
+}
+
 TEST(Arguments, AreTakenOffTheVectorOrEndTheProcess) {
   char** const vector = allocateArgv(8, "tool", "-i", "0x10", "-d", "1.5", "-s", "1x", "-last");
+  std::strcpy(vector[0], std::string(29, 't').c_str());  // each entry holds 30 bytes
   int argc = 8;
   char** argv = vector;
   EXPECT_EQ(ParseInt(argc, argv), 16);

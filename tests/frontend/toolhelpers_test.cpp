@@ -69,6 +69,18 @@ TEST(Pnm, ReadsPixelsUntilTheFileEnds) {
   EXPECT_EXIT(grey.Next(), testing::ExitedWithCode(20), "Error reading the source file");
 }
 
+// X = Y = Z = 100 of 255 gives R 120.478, G 94.830, B 90.862, truncated to 120, 94 and 90, and the
+// luminance (0.2126 x 120 + 0.7152 x 94 + 0.0722 x 90) / 255.
+TEST(Pnm, TakesTheLuminanceOfXyzFromTheTruncatedSamples) {
+  const Pnm pnm(Text("P6\n1 1\n255\n") + Hex("646464"));
+  int r = 0, g = 0, b = 0;
+  double luminance = 0;
+  EXPECT_FALSE(ReadRGBTriple(pnm.file, r, g, b, luminance, pnm.precision, pnm.depth, false, false,
+                             true));
+  EXPECT_EQ(std::tuple(r, g, b), std::tuple(120, 94, 90));
+  EXPECT_NEAR(luminance, 0.389171765, 1e-9);
+}
+
 TEST(Pnm, AlphaChannelMustFitItsImage) {
   const ScratchDir dir;
   const std::tuple<const char*, bool, bool> cases[] = {{"P5\n3 2\n255\n", false, true},

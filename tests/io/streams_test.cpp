@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 #include "support/bytes.hpp"
@@ -32,6 +33,7 @@ struct Client {
     if (count <= 0) return count;
     if (action == IOActionWrite) {
       self.bytes.insert(self.bytes.end(), buffer, buffer + count);
+      self.writes.push_back(count);
       return count;
     }
     count = std::clamp(static_cast<int32_t>(self.bytes.size()) - self.position, 0, count);
@@ -51,6 +53,20 @@ struct Client {
   int32_t code = 0;
   bool seekable = true;
   std::string log = {};
+  std::vector<int32_t> writes = {};  // their sizes
+  JPG_Hook hook{Serve, this};
+};
+
+// A hook that logs the action and offset of every call and answers `answer` to each.
+struct Logger {
+  static JPG_Hook::Word Serve(JPG_Hook* hook, JPG_TagItem* tags) {
+    auto& self = *static_cast<Logger*>(hook->data);
+    self.calls.emplace_back(tags->GetTagData(IOTagAction), tags->GetTagData(IOTagOffset));
+    return self.answer(tags);
+  }
+
+  std::function<JPG_Hook::Word(JPG_TagItem*)> answer;
+  std::vector<std::pair<int32_t, int32_t>> calls = {};
   JPG_Hook hook{Serve, this};
 };
 
@@ -116,6 +132,124 @@ TEST(IOStream, NeverRaisesCodeZero) {
   }
   EXPECT_TRUE(Raises(ErrorMissingArgument, "IO Hook argument missing",
                      [&] { IOStream(env, nullptr).Get(); }));
+}
+
+TEST(IOStream, WithoutAHookRaisesWhateverItsClientData) {
+  TestEnviron env;
+  int other = 0;
+  IOStream from_tags(env, nullptr), from_record(env, nullptr, nullptr, 4, 0, nullptr);
+  for (IOStream* stream : {&from_tags, &from_record}) {
+    stream->setHookData(&other);
+    const std::function<void()> calls[] = {[&] { stream->Get(); },
+                                           [&] { stream->Query(); },
+                                           [&] { stream->AdvanceFilePointer(1); },
+                                           [&] {
+                                             stream->Put(1);
+                                             stream->Flush();
+                                           }};
+    for (const auto& call : calls) {
+      EXPECT_TRUE(Raises(ErrorMissingArgument, "IO Hook argument missing", call));
+    }
+  }
+}
+
+TEST(IOStream, RefusesAHookThatClaimsMoreBytesThanItWasGiven) {
+  TestEnviron env;
+  Logger boasting{[](JPG_TagItem* tags) -> JPG_Hook::Word {
+    return tags->GetTagData(IOTagAction) == IOActionQuery ? -7 : tags->GetTagData(IOTagSize) + 1;
+  }};
+  IOStream reader(env, &boasting.hook, nullptr, 4, 0, nullptr),
+      writer(env, &boasting.hook, nullptr, 4, 0, nullptr);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { reader.Get(); }));
+  EXPECT_EQ(reader.RemainingBytes(), 0u);
+  writer.Put(1);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { writer.Flush(); }));
+}
+
+// The usable length after a write through the client's buffer is what the hook leaves in
+// IOTagSize; the own buffer is always used whole.
+TEST(IOStream, AClientBufferHoldsWhatTheHookLeavesInTheSize) {
+  for (const auto& [own, writes] : {std::pair{false, std::vector{4, 4, 4, 4, 4}}, {true, {4, 16}}}) {
+    SCOPED_TRACE(own ? "own buffer" : "client buffer");
+    TestEnviron env;
+    Client client;
+    Bytes buffer(16);
+    IOStream stream(env, &client.hook, nullptr, 16, 0, own ? nullptr : buffer.data());
+    stream.Write(Counting(4).data(), 4);
+    stream.Flush();
+    stream.Write(Counting(16).data(), 16);
+    stream.Flush();
+    EXPECT_EQ(client.writes, writes);
+    EXPECT_EQ(client.bytes, Counting(4) + Counting(16));
+  }
+}
+
+// A skip is passed on at once when the pending distance would reach 0x7FFFFFFF.
+TEST(IOStream, SeeksWhenTheSkipThatCausesItHappens) {
+  TestEnviron env;
+  Logger client{[](JPG_TagItem*) -> JPG_Hook::Word { return 0; }};
+  IOStream stream(env, &client.hook, nullptr, 4, 0, nullptr);
+  using Calls = decltype(client.calls);
+  stream.SkipBytes(10);
+  EXPECT_EQ(client.calls, Calls{});
+  stream.SkipBytes(0x7FFFFFF8);
+  EXPECT_EQ(client.calls, (Calls{{IOActionSeek, 10}}));
+  EXPECT_EQ(stream.Get(), EndOfStream);
+  EXPECT_EQ(client.calls, (Calls{{IOActionSeek, 10}, {IOActionSeek, 2147483640}, {IOActionRead, 0}}));
+  EXPECT_EQ(stream.FilePosition(), 2147483650u);
+}
+
+TEST(ByteStream, WritingThroughAReaderRaises) {
+  TestEnviron env;
+  ByteSource source(env, Hex("0102"));
+  DecoderStream pieces(env);
+  pieces.Append(&source, 2, 0);
+  MemoryStream writer(env, 4);
+  writer.Write(Hex("0102").data(), 2);
+  MemoryStream reader(env, &writer, MemoryStream::kFromStart);
+  for (ByteStream* stream : std::initializer_list<ByteStream*>{&pieces, &reader}) {
+    EXPECT_EQ(stream->GetWord(), 0x0102);
+    EXPECT_TRUE(Raises(ErrorInvalidRequest, "cannot write through a reader", [&] { stream->Put(3); }));
+    EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { stream->Write(Hex("0304").data(), 2); }));
+  }
+}
+
+TEST(MemoryStream, AReaderCountsTheBytesMadeAvailableToIt) {
+  TestEnviron env;
+  MemoryStream writer(env, 4);
+  writer.Write(Counting(10).data(), 10);
+  MemoryStream all(env, &writer, MemoryStream::kFromStart),
+      rest(env, &writer, MemoryStream::kFromWritePosition);
+  EXPECT_EQ(all.FilePosition(), 4u);
+  all.Get();
+  EXPECT_EQ(all.FilePosition(), 5u);
+  EXPECT_EQ(all.BufferedBytes(), 9u);
+  EXPECT_EQ(std::pair(rest.FilePosition(), rest.BufferedBytes()), std::pair(uint64_t{10}, 0u));
+}
+
+// The writer makes room before each read from the source, as an allocation hook sees.
+TEST(MemoryStream, AppendsStraightIntoItsBuffers) {
+  struct Trickle : ByteSource {
+    Trickle(TestEnviron& watched, Bytes delivered)
+        : ByteSource(watched, {}), env(watched), bytes(std::move(delivered)) {}
+    uint32_t Fill() override {
+      seen.push_back(env.allocations);
+      if (next == bytes.size()) return 0;
+      window_.Advance(&bytes[next++], 1);
+      return 1;
+    }
+    TestEnviron& env;
+    Bytes bytes;
+    size_t next = 0;
+    std::vector<size_t> seen = {};  // allocations so far, at every Fill
+  };
+  TestEnviron env;
+  Trickle source(env, Counting(5));
+  MemoryStream writer(env, 4);
+  writer.Append(&source, 8);
+  EXPECT_EQ(source.seen, (std::vector<size_t>{2, 2, 2, 2, 4, 4, 4}));
+  MemoryStream reader(env, &writer, MemoryStream::kFromStart);
+  EXPECT_EQ(Drain(reader), Counting(5));
 }
 
 TEST(MemoryStream, ReadersFollowTheWriter) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "vorkel/tools/hook.hpp"
 #include "vorkel/tools/numerics.hpp"
 #include "vorkel/tools/platform.hpp"
 #include "vorkel/tools/tagitem.hpp"
@@ -23,6 +26,23 @@ TEST(TagList, FollowsControlItemsAndFindsTheFirstMatch) {
   EXPECT_EQ(list->FindTagItem(5), nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(list->GetTagPtr(kB)), 0xFFFFFFFFu);
   EXPECT_EQ(TagList(nullptr).DataOf(kA, 7), 7);
+}
+
+// A hook of any other signature cannot be installed, so none is called through a type that it
+// was not written with.
+TEST(JPG_Hook, AnswersOneWordThatIsReadAsAnIntegerOrAPointer) {
+  using Word = JPG_Hook::Word;
+  static_assert(std::is_constructible_v<JPG_Hook, Word (*)(JPG_Hook*, JPG_TagItem*), void*>);
+  static_assert(!std::is_constructible_v<JPG_Hook, int32_t (*)(JPG_Hook*, JPG_TagItem*), void*>);
+  static_assert(!std::is_constructible_v<JPG_Hook, void* (*)(JPG_Hook*, JPG_TagItem*), void*>);
+  static_assert(sizeof(Word) == sizeof(void*));
+  for (const auto& [word, integer] :
+       {std::pair{Word{0x123456789}, int32_t{0x23456789}}, {Word{-2}, -2}, {Word{0x80000000}, INT32_MIN}}) {
+    Word answer = word;
+    JPG_Hook hook(+[](JPG_Hook* self, JPG_TagItem*) { return *static_cast<Word*>(self->data); }, &answer);
+    EXPECT_EQ(hook.CallLong(nullptr), integer);
+    EXPECT_EQ(reinterpret_cast<Word>(hook.CallAPtr(nullptr)), word);
+  }
 }
 
 TEST(IEEE, KeepsNaNsAndNegativeZeroOut) {

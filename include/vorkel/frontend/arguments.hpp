@@ -6,7 +6,8 @@ namespace vorkel {
 // "Vorkellut" and the words of the command, which only blanks separate. No null entry ends them.
 // The command is only read.
 void splitString(char* command, int& argc, char**& argv);
-// Copies of the `count` texts that follow.
+// Copies of the `count` texts that follow, each in a buffer of 30 bytes or, if it is longer, of its
+// length.
 char** allocateArgv(int count, ...);
 void freeArgv(int argc, char** argv);
 
