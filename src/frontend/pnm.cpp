@@ -163,7 +163,9 @@ bool ReadRGBTriple(std::FILE* file, int& r, int& g, int& b, double& luminance, i
   if (color && xyz) {
     pixel = FromXyz(pixel);
     // Integer samples are truncated before the luminance is taken from them.
-    if (!is_float) std::ranges::for_each(pixel, [](double& sample) { sample = std::trunc(sample); });
+    if (!is_float) {
+      for (double& sample : pixel) sample = std::trunc(sample);
+    }
   }
 
   const int max = MaxValueOf(precision);

@@ -99,12 +99,10 @@ uint8_t* IOStream::DefaultBuffer() {
 uint32_t IOStream::Fill() {
   SeekPendingSkip();
   uint8_t* buffer = window_.start ? window_.start : DefaultBuffer();
-  JPG_TagItem tags[] = {{IOTagBuffer, buffer},
-                        {IOTagSize, static_cast<int32_t>(buffer_size_)},
-                        {IOTagHandle, handle_},
-                        {IOTagAction, IOActionRead},
-                        {IOTagUserWord, user_word_},
-                        {TagListEnd, 0}};
+  JPG_TagItem tags[] = {
+      {IOTagBuffer, buffer},       {IOTagSize, static_cast<int32_t>(buffer_size_)},
+      {IOTagHandle, handle_},      {IOTagAction, IOActionRead},
+      {IOTagUserWord, user_word_}, {TagListEnd, 0}};
   for (;;) {
     const int32_t result = CallOut(tags);
     if (result < 0) {
@@ -134,9 +132,9 @@ void IOStream::Flush() {
   uint8_t* buffer = window_.start;
   int64_t usable = 0;
   if (buffer) {
-    JPG_TagItem tags[] = {{IOTagBuffer, buffer},         {IOTagSize, 0},
-                          {IOTagHandle, handle_},        {IOTagAction, IOActionWrite},
-                          {IOTagUserWord, user_word_},   {TagListEnd, 0}};
+    JPG_TagItem tags[] = {{IOTagBuffer, buffer},       {IOTagSize, 0},
+                          {IOTagHandle, handle_},      {IOTagAction, IOActionWrite},
+                          {IOTagUserWord, user_word_}, {TagListEnd, 0}};
     uint8_t* last = buffer;  // where the last write began
     for (uint8_t* next = buffer; next < window_.cursor;) {
       const auto size = static_cast<int32_t>(window_.cursor - next);

@@ -75,8 +75,8 @@ TEST(Pnm, TakesTheLuminanceOfXyzFromTheTruncatedSamples) {
   const Pnm pnm(Text("P6\n1 1\n255\n") + Hex("646464"));
   int r = 0, g = 0, b = 0;
   double luminance = 0;
-  EXPECT_FALSE(ReadRGBTriple(pnm.file, r, g, b, luminance, pnm.precision, pnm.depth, false, false,
-                             true));
+  EXPECT_FALSE(
+      ReadRGBTriple(pnm.file, r, g, b, luminance, pnm.precision, pnm.depth, false, false, true));
   EXPECT_EQ(std::tuple(r, g, b), std::tuple(120, 94, 90));
   EXPECT_NEAR(luminance, 0.389171765, 1e-9);
 }

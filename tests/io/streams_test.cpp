@@ -140,8 +140,7 @@ TEST(IOStream, WithoutAHookRaisesWhateverItsClientData) {
   IOStream from_tags(env, nullptr), from_record(env, nullptr, nullptr, 4, 0, nullptr);
   for (IOStream* stream : {&from_tags, &from_record}) {
     stream->setHookData(&other);
-    const std::function<void()> calls[] = {[&] { stream->Get(); },
-                                           [&] { stream->Query(); },
+    const std::function<void()> calls[] = {[&] { stream->Get(); }, [&] { stream->Query(); },
                                            [&] { stream->AdvanceFilePointer(1); },
                                            [&] {
                                              stream->Put(1);
@@ -169,7 +168,8 @@ TEST(IOStream, RefusesAHookThatClaimsMoreBytesThanItWasGiven) {
 // The usable length after a write through the client's buffer is what the hook leaves in
 // IOTagSize; the own buffer is always used whole.
 TEST(IOStream, AClientBufferHoldsWhatTheHookLeavesInTheSize) {
-  for (const auto& [own, writes] : {std::pair{false, std::vector{4, 4, 4, 4, 4}}, {true, {4, 16}}}) {
+  for (const auto& [own, writes] :
+       {std::pair{false, std::vector{4, 4, 4, 4, 4}}, {true, {4, 16}}}) {
     SCOPED_TRACE(own ? "own buffer" : "client buffer");
     TestEnviron env;
     Client client;
@@ -195,7 +195,8 @@ TEST(IOStream, SeeksWhenTheSkipThatCausesItHappens) {
   stream.SkipBytes(0x7FFFFFF8);
   EXPECT_EQ(client.calls, (Calls{{IOActionSeek, 10}}));
   EXPECT_EQ(stream.Get(), EndOfStream);
-  EXPECT_EQ(client.calls, (Calls{{IOActionSeek, 10}, {IOActionSeek, 2147483640}, {IOActionRead, 0}}));
+  EXPECT_EQ(client.calls,
+            (Calls{{IOActionSeek, 10}, {IOActionSeek, 2147483640}, {IOActionRead, 0}}));
   EXPECT_EQ(stream.FilePosition(), 2147483650u);
 }
 
@@ -209,7 +210,8 @@ TEST(ByteStream, WritingThroughAReaderRaises) {
   MemoryStream reader(env, &writer, MemoryStream::kFromStart);
   for (ByteStream* stream : std::initializer_list<ByteStream*>{&pieces, &reader}) {
     EXPECT_EQ(stream->GetWord(), 0x0102);
-    EXPECT_TRUE(Raises(ErrorInvalidRequest, "cannot write through a reader", [&] { stream->Put(3); }));
+    EXPECT_TRUE(
+        Raises(ErrorInvalidRequest, "cannot write through a reader", [&] { stream->Put(3); }));
     EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { stream->Write(Hex("0304").data(), 2); }));
   }
 }

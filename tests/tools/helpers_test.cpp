@@ -36,10 +36,12 @@ TEST(JPG_Hook, AnswersOneWordThatIsReadAsAnIntegerOrAPointer) {
   static_assert(!std::is_constructible_v<JPG_Hook, int32_t (*)(JPG_Hook*, JPG_TagItem*), void*>);
   static_assert(!std::is_constructible_v<JPG_Hook, void* (*)(JPG_Hook*, JPG_TagItem*), void*>);
   static_assert(sizeof(Word) == sizeof(void*));
-  for (const auto& [word, integer] :
-       {std::pair{Word{0x123456789}, int32_t{0x23456789}}, {Word{-2}, -2}, {Word{0x80000000}, INT32_MIN}}) {
+  for (const auto& [word, integer] : {std::pair{Word{0x123456789}, int32_t{0x23456789}},
+                                      {Word{-2}, -2},
+                                      {Word{0x80000000}, INT32_MIN}}) {
     Word answer = word;
-    JPG_Hook hook(+[](JPG_Hook* self, JPG_TagItem*) { return *static_cast<Word*>(self->data); }, &answer);
+    JPG_Hook hook(
+        +[](JPG_Hook* self, JPG_TagItem*) { return *static_cast<Word*>(self->data); }, &answer);
     EXPECT_EQ(hook.CallLong(nullptr), integer);
     EXPECT_EQ(reinterpret_cast<Word>(hook.CallAPtr(nullptr)), word);
   }

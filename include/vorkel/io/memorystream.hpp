@@ -45,9 +45,9 @@ class MemoryStream : public ByteStream {
 
   uint8_t* WrittenEndOf(BufferNode* node) const;
 
-  OwnedList<BufferNode> nodes_;           // of a writer
-  BufferNode* current_ = nullptr;         // the node under the window
-  const MemoryStream* source_ = nullptr;  // of a reader that has something to read
+  OwnedList<BufferNode> nodes_;            // of a writer
+  BufferNode* current_ = nullptr;          // the node under the window
+  const MemoryStream* source_ = nullptr;   // of a reader that has something to read
   const BufferNode* seen_last_ = nullptr;  // the writer's last node when the reader last looked
   uint32_t uncounted_ = 0;  // bytes that a reader opened at the write position skipped uncounted
   bool reader_ = false;

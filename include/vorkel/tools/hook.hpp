@@ -24,8 +24,12 @@ struct JPG_Hook {
   JPG_Hook(Function function, void* client_data) : call_out(function), data(client_data) {}
 
   // The word's low 32 bits, as a signed integer.
-  int32_t CallLong(JPG_TagItem* tags) { return static_cast<int32_t>(call_out.function(this, tags)); }
-  void* CallAPtr(JPG_TagItem* tags) { return reinterpret_cast<void*>(call_out.function(this, tags)); }
+  int32_t CallLong(JPG_TagItem* tags) {
+    return static_cast<int32_t>(call_out.function(this, tags));
+  }
+  void* CallAPtr(JPG_TagItem* tags) {
+    return reinterpret_cast<void*>(call_out.function(this, tags));
+  }
 
   HookCallOut call_out;
   HookCallOut reserved_call_out;  // never called
