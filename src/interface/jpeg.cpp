@@ -77,7 +77,7 @@ void JPEG::ReadInternal(const JPG_TagItem* tags) {
 
 void JPEG::StartDecoding(const JPG_TagItem* tags) {
   LutGeometry(tags).CheckDecodable(&env_, kRead);
-  const auto* hook = TagList(tags).PointerOf<const JPG_Hook>(StreamTagHook);
+  auto* hook = TagList(tags).PointerOf<JPG_Hook>(StreamTagHook);
   if (!hook) Fail(ErrorNotDefined, kRead, "no IOHook defined to read the data from");
   InternalDecReMapBitstream(tags);
 

@@ -61,7 +61,7 @@ void DecoderStream::Flush() {
 
 int32_t DecoderStream::PeekWord() { return DecoderStream(this, 0).GetWord(); }
 
-void DecoderStream::SetFilePointer(uint64_t position) {
+void DecoderStream::SetFilePointer(unsigned long long position) {
   uint64_t start = 0;
   BufferNode* node = head_;
   for (; node && position - start >= node->SizeOf(); node = node->NextOf()) start += node->SizeOf();

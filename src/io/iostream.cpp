@@ -15,7 +15,7 @@ constexpr uint64_t kMaxSeek = INT32_MAX;
 
 }  // namespace
 
-IOStream::IOStream(Environ* env, const JPG_Hook* hook, void* handle, uint32_t buffer_size,
+IOStream::IOStream(Environ* env, JPG_Hook* hook, void* handle, uint32_t buffer_size,
                    uint32_t user_word, uint8_t* buffer)
     : RandomAccessStream(env, buffer_size),
       hook_(hook ? *hook : JPG_Hook(DefaultEntry, this)),
@@ -209,9 +209,9 @@ void IOStream::SkipBytes(uint32_t count) {
   window_.position += count;
 }
 
-void IOStream::SetFilePointer(uint64_t position) {
+void IOStream::SetFilePointer(unsigned long long position) {
   if (position < FilePosition()) {
-    const uint64_t offset = std::min(position, kMaxSeek);
+    const uint64_t offset = std::min<uint64_t>(position, kMaxSeek);
     if (!CallSeek(static_cast<int32_t>(offset), SeekFromStart)) {
       Fail(FailureCode(), "IOStream::SetFilePointer",
            "Server signalled an error on seeking in the file hook");
@@ -220,7 +220,7 @@ void IOStream::SetFilePointer(uint64_t position) {
     pending_skip_ = 0;
   }
   while (FilePosition() < position) {
-    SkipBytes(static_cast<uint32_t>(std::min(position - FilePosition(), kMaxSeek)));
+    SkipBytes(static_cast<uint32_t>(std::min<uint64_t>(position - FilePosition(), kMaxSeek)));
   }
 }
 
@@ -228,12 +228,12 @@ bool IOStream::AdvanceFilePointer(uint32_t distance) {
   return distance <= kMaxSeek && CallSeek(static_cast<int32_t>(distance), SeekFromCurrent);
 }
 
-void IOStream::Seek(int64_t offset, int32_t mode) {
+void IOStream::Seek(long long offset, int32_t mode) {
   if (mode == SeekFromCurrent && offset == 0) return;
   if (mode == SeekFromStart) window_.position = offset;
   if (mode == SeekFromCurrent) window_.position += offset;
   do {
-    const auto step = static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+    const auto step = static_cast<int32_t>(std::clamp<long long>(offset, INT32_MIN, INT32_MAX));
     if (!CallSeek(step, mode)) {
       Fail(FailureCode(), "IOStream::Seek", "Client signalled error on seeking");
     }

@@ -17,7 +17,7 @@ Float Decode(Bits bits) {
 }  // namespace
 
 float IEEEDecode(uint32_t bits) { return Decode<float>(bits); }
-double IEEEDecode(uint64_t bits) { return Decode<double>(bits); }
+double IEEEDecode(unsigned long long bits) { return Decode<double>(bits); }
 
 uint32_t IEEEEncode(float value) { return value == 0 ? 0 : std::bit_cast<uint32_t>(value); }
 uint64_t IEEEEncode(double value) { return value == 0 ? 0 : std::bit_cast<uint64_t>(value); }

@@ -16,7 +16,7 @@ int64_t OS_Microseconds() {
 
 bool isspace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int64_t longseek(int, int64_t, int) { return -1; }
+int64_t longseek(int, long long, int) { return -1; }
 
 }  // namespace vorkel
 

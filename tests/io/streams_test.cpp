@@ -200,6 +200,18 @@ TEST(IOStream, SeeksWhenTheSkipThatCausesItHappens) {
   EXPECT_EQ(stream.FilePosition(), 2147483650u);
 }
 
+// The exported names hold these parameter types; on the 64-bit targets (u)int64_t is another type.
+TEST(RandomAccessStream, PositionsAreLongLong) {
+  void (RandomAccessStream::*const set)(unsigned long long) = &RandomAccessStream::SetFilePointer;
+  void (IOStream::*const seek)(long long, int32_t) = &IOStream::Seek;
+  TestEnviron env;
+  Client client{Counting(8)};
+  IOStream stream(env, &client.hook, nullptr, 4, 0, nullptr);
+  (stream.*seek)(5, SeekFromStart);
+  (stream.*set)(6);
+  EXPECT_EQ(stream.Get(), 6);
+}
+
 TEST(ByteStream, WritingThroughAReaderRaises) {
   TestEnviron env;
   ByteSource source(env, Hex("0102"));

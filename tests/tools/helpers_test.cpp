@@ -54,7 +54,15 @@ TEST(IEEE, KeepsNaNsAndNegativeZeroOut) {
   EXPECT_EQ(IEEEDecode(1u), std::ldexp(1.0f, -149));
   EXPECT_TRUE(std::signbit(IEEEDecode(0x80000000u)));
   EXPECT_EQ(IEEEDecode(0x7FC00000u), INFINITY);
-  EXPECT_EQ(IEEEDecode(uint64_t{0xFFF8000000000001}), -INFINITY);
+  EXPECT_EQ(IEEEDecode(0xFFF8000000000001ull), -INFINITY);
+}
+
+// The exported names hold these parameter types; on the 64-bit targets int64_t is another type.
+TEST(Exports, TakeLongLongWhereTheInterfaceSaysSo) {
+  double (*const decode)(unsigned long long) = &IEEEDecode;
+  int64_t (*const seek)(int, long long, int) = &longseek;
+  EXPECT_EQ(decode(0x3FF0000000000000ull), 1.0);
+  EXPECT_EQ(seek(0, 1, 0), -1);
 }
 
 TEST(Platform, WhiteSpaceIsThatOfTheCLocale) {

@@ -94,7 +94,8 @@ class RandomAccessStream : public ByteStream {
   // May push a byte back in front of a fresh window: see MakeRoomInFront.
   int32_t PeekWord() override;
   void SkipBytes(uint32_t count) override = 0;
-  virtual void SetFilePointer(uint64_t position) = 0;
+  // unsigned long long, which uint64_t is not on the 64-bit targets, for the exported name
+  virtual void SetFilePointer(unsigned long long position) = 0;
 
  protected:
   using ByteStream::ByteStream;

@@ -28,7 +28,7 @@ class DecoderStream : public RandomAccessStream {
   int32_t PeekWord() override;
   void SkipBytes(uint32_t count) override { ByteStream::SkipBytes(count); }
   // Positions count from the first piece that is still queued.
-  void SetFilePointer(uint64_t position) override;
+  void SetFilePointer(unsigned long long position) override;
 
   // Queues `count` bytes of the source. If it ends early: zeros, a warning and false.
   bool Append(ByteStream* source, uint32_t count, uint32_t priority);

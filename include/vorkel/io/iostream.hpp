@@ -40,8 +40,8 @@ class IOStream : public RandomAccessStream {
 
   // `buffer`, if given, is the client's and holds `buffer_size` bytes. Without a hook, the first
   // call-out raises ErrorMissingArgument.
-  IOStream(Environ* env, const JPG_Hook* hook, void* handle, uint32_t buffer_size,
-           uint32_t user_word, uint8_t* buffer);
+  IOStream(Environ* env, JPG_Hook* hook, void* handle, uint32_t buffer_size, uint32_t user_word,
+           uint8_t* buffer);
   IOStream(Environ* env, const JPG_TagItem* tags);
   IOStream(const IOStream&) = delete;
   IOStream& operator=(const IOStream&) = delete;
@@ -50,12 +50,12 @@ class IOStream : public RandomAccessStream {
   void Flush() override;
   int32_t Query() override;
   void SkipBytes(uint32_t count) override;
-  void SetFilePointer(uint64_t position) override;
+  void SetFilePointer(unsigned long long position) override;
 
   // One relative seek of the client's file; false if the hook refuses.
   bool AdvanceFilePointer(uint32_t distance);
   // Moves the client's file and leaves the buffered bytes as they are.
-  void Seek(int64_t offset, int32_t mode);
+  void Seek(long long offset, int32_t mode);
 
   void setHookData(void* data) { hook_.data = data; }
   uint32_t RemainingBytes() const { return window_.Left(); }

@@ -33,9 +33,10 @@ constexpr int32_t MaxValueOf(int bits) {
 }
 
 // IEEE 754 bit patterns as boxes store them. Patterns of NaNs decode as infinities, so no NaN
-// enters from a stream, and a negative zero encodes as zero.
+// enters from a stream, and a negative zero encodes as zero. The 64-bit pattern is an unsigned long
+// long, which is not the type of uint64_t on the 64-bit targets, for the exported name.
 float IEEEDecode(uint32_t bits);
-double IEEEDecode(uint64_t bits);
+double IEEEDecode(unsigned long long bits);
 uint32_t IEEEEncode(float value);
 uint64_t IEEEEncode(double value);
 

@@ -10,7 +10,8 @@ int64_t OS_Microseconds();
 // White space whatever the locale.
 bool isspace(int c);
 
-// Seeking by file descriptor is not provided: always -1.
-int64_t longseek(int handle, int64_t offset, int mode);
+// Seeking by file descriptor is not provided: always -1. The offset is a long long, not the
+// int64_t of the 64-bit targets, for the exported name.
+int64_t longseek(int handle, long long offset, int mode);
 
 }  // namespace vorkel
