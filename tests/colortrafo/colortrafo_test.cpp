@@ -255,6 +255,25 @@ TEST(Transformers, GiveTheWorkedFigures) {
       << "no residual is a neutral one";
 }
 
+TEST(Transformers, TakeTheirTablesThroughTheDeclaredSetters) {
+  using Setter = void (IntegerTrafo::*)(const int**);
+  const Setter setters[] = {
+      &IntegerTrafo::DefineDecodingTables,          &IntegerTrafo::DefineResidualDecodingTables,
+      &IntegerTrafo::DefineResidual2DecodingTables, &IntegerTrafo::DefineEncodingTables,
+      &IntegerTrafo::DefineResidualEncodingTables,  &IntegerTrafo::DefineResidual2EncodingTables};
+  const int32_t entries[256] = {};
+  const int32_t* tables[4] = {entries, nullptr, entries, nullptr};
+  TestEnviron env;
+  YCbCrTrafo<uint8_t, 3, 0x01, 1, 0> trafo(env, 128, 255, 0, 0, 128, 255);
+  for (const Setter setter : setters) (trafo.*setter)(tables);
+  for (const IntegerTrafo::Direction* direction : {&trafo.DecodingOf(), &trafo.EncodingOf()}) {
+    for (const IntegerTrafo::TableSet* set :
+         {&direction->base, &direction->residual, &direction->residual2}) {
+      EXPECT_EQ(set->tables, (std::array<const int32_t*, 4>{entries, nullptr, entries, nullptr}));
+    }
+  }
+}
+
 TEST(Transformers, ResidualsGiveTheWorkedFigures) {
   TestEnviron env;
   const auto residual_of = [](ColorTrafo& trafo, const Pixel& pixel) {

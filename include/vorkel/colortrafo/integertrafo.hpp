@@ -37,25 +37,32 @@ class IntegerTrafo : public ColorTrafo {
     AllowEncoding(false);
   }
 
-  // Four pointers each. If `size` is given, an index beyond it reads the last entry; otherwise the
-  // tables must cover the whole range of their step.
+  // Four pointers each, borrowed. These tables must cover the whole range of their step.
+  void DefineDecodingTables(const int32_t** tables);
+  void DefineResidualDecodingTables(const int32_t** tables);
+  void DefineResidual2DecodingTables(const int32_t** tables);
+  void DefineEncodingTables(const int32_t** tables);
+  void DefineResidualEncodingTables(const int32_t** tables);
+  void DefineResidual2EncodingTables(const int32_t** tables);
+
+  // The same for tables of `size` entries: an index beyond them reads the last entry.
   static constexpr uint32_t kWholeRange = UINT32_MAX;
-  void DefineDecodingTables(const int32_t* const* tables, uint32_t size = kWholeRange) {
+  void DefineDecodingTables(const int32_t* const* tables, uint32_t size) {
     Define(decoding_.base, tables, size);
   }
-  void DefineResidualDecodingTables(const int32_t* const* tables, uint32_t size = kWholeRange) {
+  void DefineResidualDecodingTables(const int32_t* const* tables, uint32_t size) {
     Define(decoding_.residual, tables, size);
   }
-  void DefineResidual2DecodingTables(const int32_t* const* tables, uint32_t size = kWholeRange) {
+  void DefineResidual2DecodingTables(const int32_t* const* tables, uint32_t size) {
     Define(decoding_.residual2, tables, size);
   }
-  void DefineEncodingTables(const int32_t* const* tables, uint32_t size = kWholeRange) {
+  void DefineEncodingTables(const int32_t* const* tables, uint32_t size) {
     Define(encoding_.base, tables, size);
   }
-  void DefineResidualEncodingTables(const int32_t* const* tables, uint32_t size = kWholeRange) {
+  void DefineResidualEncodingTables(const int32_t* const* tables, uint32_t size) {
     Define(encoding_.residual, tables, size);
   }
-  void DefineResidual2EncodingTables(const int32_t* const* tables, uint32_t size = kWholeRange) {
+  void DefineResidual2EncodingTables(const int32_t* const* tables, uint32_t size) {
     Define(encoding_.residual2, tables, size);
   }
 
