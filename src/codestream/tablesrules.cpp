@@ -125,13 +125,13 @@ ColorTrafo* Tables::ColorTrafoOf(Frame* frame, Frame* residual, uint8_t pixel_ty
   if (color_trafo_) return color_trafo_;
   MergingSpecBox* specs = ResidualSpecsOf();
   const uint8_t precision = frame->PrecisionOf();
+  if (!color_factory_) color_factory_ = MakeOwned<ColorTransformerFactory>(EnvironOf(), this);
   if (specs && ResidualDataOf() && precision != 8) {
     Fail(ErrorMalformedStream, "Tables::ColorTrafoOf",
          "Residual or refinement coding requires a coding precision of 8 bits per sample");
   }
   const auto in_bits = static_cast<uint8_t>(precision + (specs ? specs->HiddenBitsOf() : 0));
   const auto out_bits = static_cast<uint8_t>(precision + (specs ? specs->ResidualBitsOf() : 0));
-  if (!color_factory_) color_factory_ = MakeOwned<ColorTransformerFactory>(EnvironOf(), this);
   return color_trafo_ = color_factory_->BuildColorTransformer(
              frame, residual, specs, in_bits, out_bits, pixel_type, encoding, keep_ycbcr);
 }

@@ -173,6 +173,28 @@ TEST(Factory, RefusesOtherCombinationsEveryTime) {
   }
 }
 
+TEST(Factory, IsMadeBeforeAResidualOfTheWrongPrecisionIsRefused) {
+  TestEnviron env;
+  Image image(env);
+  Parse(*image.TablesOf(), FlatSteps(1) + Specs("02") + WholeBox("RESI", {0}));
+  const uint32_t widths[] = {8, 8, 8};
+  image.InstallDefaultParameters(widths, 8, 3, 12, HuffmanProgressive, 0, false, false, nullptr,
+                                 nullptr, 0, nullptr);
+  const auto allocations_of_a_refusal = [&] {
+    const size_t before = env.allocations;
+    EXPECT_TRUE(Raises(ErrorMalformedStream,
+                       "Residual or refinement coding requires a coding precision of 8 bits per "
+                       "sample",
+                       [&] {
+                         image.TablesOf()->ColorTrafoOf(image.FirstFrameOf(), nullptr, PixelTypeU16,
+                                                        false, false);
+                       }));
+    return env.allocations - before;
+  };
+  EXPECT_EQ(allocations_of_a_refusal(), 1u) << "the factory";
+  EXPECT_EQ(allocations_of_a_refusal(), 0u) << "which is kept";
+}
+
 TEST(Factory, KeepsWhatItBuiltUntilItIsDestroyed) {
   Factory image({1, 1});
   Frame* frame = image.image.FirstFrameOf();
