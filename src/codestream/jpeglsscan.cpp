@@ -29,8 +29,28 @@ JPEGLSScan::JPEGLSScan(Frame* frame, Scan* scan, uint8_t near, const uint8_t* ma
       mapping_tables_{mapping[0], mapping[1], mapping[2], mapping[3]},
       point_transform_(point),
       near_(near),
-      neighbourhoods_(EnvironOf()) {
+      neighbourhoods_{Neighbourhood(EnvironOf()), Neighbourhood(EnvironOf()),
+                      Neighbourhood(EnvironOf()), Neighbourhood(EnvironOf())} {
   if (paral != 0) JPEGLSScan::SetBACParalNum(paral);
+}
+
+JPEGLSScan::~JPEGLSScan() {
+  for (Neighbourhood& lines : neighbourhoods_) {
+    EnvVector<int32_t>(EnvironOf()).swap(lines.current);
+    EnvVector<int32_t>(EnvironOf()).swap(lines.above);
+  }
+  own_thresholds_.reset();
+}
+
+void JPEGLSScan::Neighbourhood::Size(uint32_t columns, uint32_t rows) {
+  const size_t length = size_t{columns} + 2 * kGuard;
+  if (current.size() < length) {
+    current.assign(length, 0);
+    above.assign(length, 0);
+  }
+  width = columns;
+  height = rows;
+  x = lines_done = 0;
 }
 
 // The count is a byte, so 261 gives 5; 0 and 256 are refused.
@@ -76,7 +96,7 @@ GolombStatistics& JPEGLSScan::StatisticsOf(uint16_t context) {
 }
 
 JPEGLSScan::Neighbourhood& JPEGLSScan::NeighbourhoodOf(uint8_t c) {
-  if (c >= neighbourhoods_.size()) {
+  if (c >= components_) {
     Fail(ErrorNotDefined, "JPEGLSScan::NeighbourhoodOf", "the scan has not been started");
   }
   return neighbourhoods_[c];
@@ -94,16 +114,20 @@ void JPEGLSScan::Start(BufferCtrl* buffer) {
 }
 
 void JPEGLSScan::FindComponentDimensions() {
-  Thresholds defaults(EnvironOf());
-  defaults.InstallDefaults(frame_->PrecisionOf(), static_cast<uint16_t>(near_));
-  const Thresholds* given = scan_->FindThresholds();
-  parameters_ = LSParameters(given ? *given : defaults, near_);
+  const Thresholds* thresholds = scan_->FindThresholds();
+  if (!thresholds) {
+    if (!own_thresholds_) own_thresholds_ = MakeOwned<Thresholds>(EnvironOf(), EnvironOf());
+    own_thresholds_->InstallDefaults(frame_->PrecisionOf(), static_cast<uint16_t>(near_));
+    thresholds = own_thresholds_.get();
+  }
+  parameters_ = LSParameters(*thresholds, near_);
 
-  neighbourhoods_.clear();
+  components_ = 0;
   for (uint8_t c = 0; c < scan_->ComponentsInScan(); ++c) {
     const Component* component = scan_->ComponentOf(c);
-    neighbourhoods_.emplace_back(EnvironOf(), CeilDiv(frame_->WidthOf(), component->SubXOf()),
-                                 CeilDiv(frame_->HeightOf(), component->SubYOf()));
+    neighbourhoods_[c].Size(CeilDiv(frame_->WidthOf(), component->SubXOf()),
+                            CeilDiv(frame_->HeightOf(), component->SubYOf()));
+    components_ = c + 1;
     if (mapping_tables_[c] != 0) {
       Fail(ErrorUnsupportedFeature, "JPEGLSSScan::FindComponentDimensions",
            "mapping tables are not implemented by this code, sorry");
@@ -120,7 +144,7 @@ void JPEGLSScan::Restart() {
 
 void JPEGLSScan::InitMCU() {
   statistics_.fill(GolombStatistics(parameters_));
-  for (Neighbourhood& lines : neighbourhoods_) {
+  for (Neighbourhood& lines : std::span(neighbourhoods_).first(components_)) {
     std::ranges::fill(lines.above, kNeutralSample);
     std::ranges::fill(lines.current, kNeutralSample);
   }

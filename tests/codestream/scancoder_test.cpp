@@ -225,6 +225,24 @@ TEST_F(ScanCoder, ASecondPassGoesOnWithTheRestartMarkers) {
   line("D3D4D5D6");
 }
 
+TEST_F(ScanCoder, MakesItsLinesAndDefaultThresholdsOnceAndGivesThemBackInThatOrder) {
+  StartDecoding(8, 2, 0, {Bytes(4)});
+  const size_t first = env.allocations;
+  SingleComponentLSScan& ls = Coder(0);
+  const size_t made = env.allocations - first;
+  ls.StartParseScan(nullptr, nullptr, &*plane);
+  EXPECT_EQ(env.allocations - first, made) << "a second start makes nothing";
+
+  // The thresholds, then the current and the above line of the one component.
+  const size_t thresholds = first, lines[] = {first + 1, first + 2};
+  for (const size_t number : {thresholds, lines[0], lines[1]})
+    EXPECT_EQ(env.ReleasedAt(number), -1);
+  coder.reset();
+  EXPECT_LT(env.ReleasedAt(lines[0]), env.ReleasedAt(thresholds));
+  EXPECT_LT(env.ReleasedAt(lines[1]), env.ReleasedAt(thresholds));
+  EXPECT_GE(env.ReleasedAt(lines[0]), 0);
+}
+
 TEST_F(ScanCoder, RowsAreHeldToTheByteBudget) {
   StartEncoding(8, 6, 0);
   image.setPlaneNum(5);  // a length table of 16 bytes

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "vorkel/codestream/cabacdecoder.hpp"
@@ -9,10 +10,12 @@
 #include "vorkel/codestream/entropyparser.hpp"
 #include "vorkel/codestream/lscoding.hpp"
 #include "vorkel/marker/lutgeometry.hpp"
+#include "vorkel/marker/scan.hpp"
 
 namespace vorkel {
 
 class LineBuffer;
+class Thresholds;
 struct Line;
 
 // The near-lossless line coder of LUT planes. A sample is predicted as the mean of four neighbours:
@@ -37,6 +40,8 @@ class JPEGLSScan : public EntropyParser {
   // `mapping` holds four mapping table identifiers, which must be 0; `paral` may be 0 for now.
   JPEGLSScan(Frame* frame, Scan* scan, uint8_t near, const uint8_t* mapping, uint8_t point,
              uint8_t paral);
+  // Gives back the lines of every component, then the own thresholds.
+  ~JPEGLSScan() override;
 
   void Flush(bool final) override;
   // The engines go on where they are.
@@ -87,21 +92,22 @@ class JPEGLSScan : public EntropyParser {
   static constexpr int kContexts = 407;
 
   // The last two lines of a component, each between guard samples: two to the left, and to the
-  // right a repeat of the last sample.
+  // right a repeat of the last sample. The lines are made at the first start and kept for the life
+  // of the coder; a later start makes them again only if the component has grown wider.
   struct Neighbourhood {
     static constexpr int kGuard = 2;
 
-    Neighbourhood(Environ* env, uint32_t columns, uint32_t rows)
-        : above(columns + 2 * kGuard, env), current(above), width(columns), height(rows) {}
+    explicit Neighbourhood(Environ* env) : current(env), above(env) {}
+    void Size(uint32_t columns, uint32_t rows);
 
     // Both at the next column.
     int32_t* AboveOf() { return &above[kGuard + x]; }
     int32_t* CurrentOf() { return &current[kGuard + x]; }
     bool isComplete() const { return height != 0 && lines_done == height; }
 
-    EnvVector<int32_t> above, current;
-    uint32_t width;
-    uint32_t height;  // 0 if a DNL marker is to tell
+    EnvVector<int32_t> current, above;
+    uint32_t width = 0;
+    uint32_t height = 0;  // 0 if a DNL marker is to tell
     uint32_t x = 0;
     uint32_t lines_done = 0;
   };
@@ -153,7 +159,9 @@ class JPEGLSScan : public EntropyParser {
   uint8_t point_transform_;
   int32_t near_;
   LSParameters parameters_;
-  EnvVector<Neighbourhood> neighbourhoods_;
+  std::array<Neighbourhood, Scan::kMaxComponents> neighbourhoods_;  // as many as a scan holds
+  uint8_t components_ = 0;  // whose neighbourhoods are in use; 0 until the scan is started
+  std::unique_ptr<Thresholds> own_thresholds_;  // the defaults, if the tables have none
   std::array<GolombStatistics, kContexts> statistics_;
   std::array<SubStream, kMaxSubStreams> sub_streams_;
   uint32_t sub_stream_count_ = 0;
