@@ -64,21 +64,21 @@ int Reconstruct(const char* path, const char* const* outputs,              //
   counts[kMaxChannels * kMaxPlanes] = {TagListEnd, 0};
 
   const JPG_Hook hook(FileHook, input.get());
-  const JPG_TagItem read_tags[] = {{StreamTagHook, &hook},
-                                   {StreamTagHandle, input.get()},
-                                   {LutTagBitstreamFile, path},
-                                   {LutTagWidth0, width0},
-                                   {LutTagWidth1, width1},
-                                   {LutTagWidth2, width2},
-                                   {LutTagHeight, height0},
-                                   {LutTagPrecision, precision},
-                                   {LutTagPlaneNumber, planes},
-                                   {LutTagDepth, depth},
-                                   {TagLink, counts}};
-  const JPG_TagItem display_tags[] = {{LutTagOutputFile0, outputs[0]},
-                                      {LutTagOutputFile1, outputs[1]},
-                                      {LutTagOutputFile2, outputs[2]},
-                                      {TagListEnd, 0}};
+  JPG_TagItem read_tags[] = {{StreamTagHook, &hook},
+                             {StreamTagHandle, input.get()},
+                             {LutTagBitstreamFile, path},
+                             {LutTagWidth0, width0},
+                             {LutTagWidth1, width1},
+                             {LutTagWidth2, width2},
+                             {LutTagHeight, height0},
+                             {LutTagPrecision, precision},
+                             {LutTagPlaneNumber, planes},
+                             {LutTagDepth, depth},
+                             {TagLink, counts}};
+  JPG_TagItem display_tags[] = {{LutTagOutputFile0, outputs[0]},
+                                {LutTagOutputFile1, outputs[1]},
+                                {LutTagOutputFile2, outputs[2]},
+                                {TagListEnd, 0}};
   if (jpeg->Read(read_tags) && jpeg->DisplayDecLut(display_tags)) return 0;
 
   const char* reason = nullptr;

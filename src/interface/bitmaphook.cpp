@@ -70,7 +70,7 @@ BitMapHook::BitMapHook(const JPG_TagItem* tags) {
   ParseTags(tags);
 }
 
-void BitMapHook::InitHookTags(JPG_TagItem* list) const {
+void BitMapHook::InitHookTags(JPG_TagItem* list) {
   WriteList(list, BitmapActionRequest, defaults_, Subject{});
 }
 
@@ -126,7 +126,7 @@ void BitMapHook::Request(JPG_Hook* hook, JPG_TagItem* list, uint8_t pixel_type,
 }
 
 int32_t BitMapHook::Release(JPG_Hook* hook, JPG_TagItem* list, uint8_t pixel_type,
-                            const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+                            const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                             const Component* component, bool alpha) {
   if (!hook) return 0;
   WriteList(list, BitmapActionRelease, *bitmap, SubjectOf(pixel_type, rect, *component, alpha));
@@ -143,7 +143,7 @@ void BitMapHook::RequestClientData(const RectAngle<int32_t>& rect, ImageBitMap* 
           false);
 }
 
-int32_t BitMapHook::ReleaseClientData(const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+int32_t BitMapHook::ReleaseClientData(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                                       const Component* component) {
   return Release(DataHookOf(component), data_list_.data(), defaults_.pixel_type, rect, bitmap,
                  component, false);
@@ -154,7 +154,7 @@ void BitMapHook::RequestClientAlpha(const RectAngle<int32_t>& rect, ImageBitMap*
   Request(alpha_hook_, data_list_.data(), defaults_.pixel_type, rect, bitmap, component, true);
 }
 
-int32_t BitMapHook::ReleaseClientAlpha(const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+int32_t BitMapHook::ReleaseClientAlpha(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                                        const Component* component) {
   return Release(alpha_hook_, data_list_.data(), defaults_.pixel_type, rect, bitmap, component,
                  true);
@@ -165,9 +165,11 @@ void BitMapHook::RequestLDRData(const RectAngle<int32_t>& rect, ImageBitMap* bit
   Request(ldr_hook_, ldr_list_.data(), PixelTypeU8, rect, bitmap, component, false);
 }
 
-int32_t BitMapHook::ReleaseLDRData(const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+int32_t BitMapHook::ReleaseLDRData(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                                    const Component* component) {
   return Release(ldr_hook_, ldr_list_.data(), PixelTypeU8, rect, bitmap, component, false);
 }
+
+bool BitMapHook::providesLDRImage() const { return ldr_hook_ != nullptr; }
 
 }  // namespace vorkel

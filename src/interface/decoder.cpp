@@ -15,4 +15,6 @@ Image* Decoder::ParseHeaderIncremental(ByteStream*, int&) {
   return image_.get();
 }
 
+void Decoder::ParseTags(const JPG_TagItem*) {}
+
 }  // namespace vorkel

@@ -27,7 +27,7 @@ JPEG::JPEG() = default;
 JPEG::~JPEG() = default;
 
 // The codec holds its own environment, so another one has to allocate and release it.
-JPEG* JPEG::Construct(const JPG_TagItem* tags) {
+JPEG* JPEG::Construct(JPG_TagItem* tags) {
   Environ outer(tags);
   void* memory = nullptr;
   if (!ExceptionStack(&outer).Run([&] { memory = outer.AllocVec(sizeof(JPEG)); })) {
@@ -59,7 +59,7 @@ void JPEG::doDestruct() {
   row_started_ = false;
 }
 
-int JPEG::Read(const JPG_TagItem* tags) {
+int JPEG::Read(JPG_TagItem* tags) {
   if (ExceptionStack(&env_).Run([&] { ReadInternal(tags); })) return 1;
   state_ = State::kFailed;
   failure_ = env_.LastErrorOf();
@@ -67,7 +67,7 @@ int JPEG::Read(const JPG_TagItem* tags) {
   return 0;
 }
 
-void JPEG::ReadInternal(const JPG_TagItem* tags) {
+void JPEG::ReadInternal(JPG_TagItem* tags) {
   if (state_ == State::kFailed) env_.Throw(failure_);
   if (state_ == State::kFresh) StartDecoding(tags);
   const int32_t stop_flags = TagList(tags).DataOf(DecodeTagStopFlags);
@@ -75,7 +75,7 @@ void JPEG::ReadInternal(const JPG_TagItem* tags) {
   }
 }
 
-void JPEG::StartDecoding(const JPG_TagItem* tags) {
+void JPEG::StartDecoding(JPG_TagItem* tags) {
   LutGeometry(tags).CheckDecodable(&env_, kRead);
   auto* hook = TagList(tags).PointerOf<JPG_Hook>(StreamTagHook);
   if (!hook) Fail(ErrorNotDefined, kRead, "no IOHook defined to read the data from");
@@ -91,7 +91,7 @@ void JPEG::StartDecoding(const JPG_TagItem* tags) {
   state_ = State::kDecoding;
 }
 
-void JPEG::InternalDecReMapBitstream(const JPG_TagItem* tags) {
+void JPEG::InternalDecReMapBitstream(JPG_TagItem* tags) {
   constexpr const char* kObject = "JPEG::InternalDecReMapBitstream";
   auto* input = TagList(tags).PointerOf<std::FILE>(StreamTagHandle);
   const auto* path = TagList(tags).PointerOf<const char>(LutTagBitstreamFile);
@@ -186,11 +186,11 @@ void JPEG::StopDecoding() {
   state_ = State::kComplete;
 }
 
-int JPEG::DisplayDecLut(const JPG_TagItem* tags) {
+int JPEG::DisplayDecLut(JPG_TagItem* tags) {
   return ExceptionStack(&env_).Run([&] { InternalDisplayDecLut(tags); });
 }
 
-void JPEG::InternalDisplayDecLut(const JPG_TagItem* tags) {
+void JPEG::InternalDisplayDecLut(JPG_TagItem* tags) {
   if (state_ != State::kComplete) {
     Fail(ErrorNotDefined, "JPEG::InternalDisplayDecLut", "no image loaded that could be displayed");
   }
@@ -200,6 +200,8 @@ void JPEG::InternalDisplayDecLut(const JPG_TagItem* tags) {
                                      list.PointerOf<const char>(LutTagOutputFile2)};
   image_->writeLut(paths);
 }
+
+int JPEG::LastError(const char*& reason) { return env_.LastException(reason); }
 
 int JPEG::reTestNear(int plane) {
   return ExceptionStack(&env_).Run([&] {

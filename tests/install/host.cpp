@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   if (!codec) return 2;
 
   const JPG_Hook hook(FileHook, input);
-  const JPG_TagItem tags[] = {
+  JPG_TagItem tags[] = {
       {StreamTagHook, &hook}, {StreamTagHandle, input}, {LutTagBitstreamFile, argv[1]},
       {LutTagDepth, 1},       {LutTagWidth0, 17},       {LutTagHeight, 9},
       {LutTagPlaneNumber, 1}, {LutTagParal, 1},         {LutTagOutputFile0, argv[2]},

@@ -22,7 +22,7 @@ struct Codec : testing::Test {
   }
 
   int Read(JPG_TagItem override = {TagNoOp, 0}) {
-    const JPG_TagItem list[] = {override, {TagLink, tags.data()}};
+    JPG_TagItem list[] = {override, {TagLink, tags.data()}};
     return jpeg->Read(list);
   }
   int32_t Error() const {

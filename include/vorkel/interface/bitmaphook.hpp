@@ -60,34 +60,34 @@ class BitMapHook {
   // Takes over the defaults and hooks that the list names. Later items override earlier ones.
   void ParseTags(const JPG_TagItem* tags);
   // Lays out a call-out list of kListLength items.
-  void InitHookTags(JPG_TagItem* list) const;
+  void InitHookTags(JPG_TagItem* list);
 
   // Offers the defaults to the hook, if there is one, and fills the bitmap with what it left.
   void Request(JPG_Hook* hook, JPG_TagItem* list, uint8_t pixel_type,
                const RectAngle<int32_t>& rect, ImageBitMap* bitmap, const Component* component,
                bool alpha);
-  // Hands the bitmap back. Returns the hook's result, or 0 without a hook.
+  // Hands the bitmap back, unchanged. Returns the hook's result, or 0 without a hook.
   int32_t Release(JPG_Hook* hook, JPG_TagItem* list, uint8_t pixel_type,
-                  const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
-                  const Component* component, bool alpha);
+                  const RectAngle<int32_t>& rect, ImageBitMap* bitmap, const Component* component,
+                  bool alpha);
 
   // Only components 0 to 2 can have a data hook; the others get the defaults.
   void RequestClientData(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                          const Component* component);
-  int32_t ReleaseClientData(const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+  int32_t ReleaseClientData(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                             const Component* component);
 
   void RequestClientAlpha(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                           const Component* component);
-  int32_t ReleaseClientAlpha(const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+  int32_t ReleaseClientAlpha(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                              const Component* component);
 
   // The 8-bit low-dynamic-range image that an encoder may be given beside the full one.
   void RequestLDRData(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                       const Component* component);
-  int32_t ReleaseLDRData(const RectAngle<int32_t>& rect, const ImageBitMap* bitmap,
+  int32_t ReleaseLDRData(const RectAngle<int32_t>& rect, ImageBitMap* bitmap,
                          const Component* component);
-  bool providesLDRImage() const { return ldr_hook_ != nullptr; }
+  bool providesLDRImage() const;
 
  private:
   JPG_Hook* DataHookOf(const Component* component) const;

@@ -18,7 +18,7 @@ class Decoder : public JKeeper {
   // The image, made on the first call. A LUT file has no header to read.
   Image* ParseHeaderIncremental(ByteStream*, int&);
   // No tag concerns the decoder.
-  void ParseTags(const JPG_TagItem*) {}
+  void ParseTags(const JPG_TagItem*);
 
  private:
   std::unique_ptr<Image> image_;

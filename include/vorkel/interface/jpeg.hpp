@@ -34,17 +34,19 @@ inline constexpr int32_t StopAfterHeader = 0x10;
 // and LastError tells why. Codecs share nothing, unless two of them read the same path.
 class JPEG {
  public:
-  // The tags are those of an Environ and may be null. Null when out of memory.
-  static JPEG* Construct(const JPG_TagItem* tags);
+  // The tags are those of an Environ and may be null. Null when out of memory. Like every
+  // operation here, it only reads its tag list.
+  static JPEG* Construct(JPG_TagItem* tags);
   static void Destruct(JPEG* jpeg);
 
   // Decodes the file. The first read needs the tags of LutGeometry, LutTagBitstreamFile, the open
   // FILE as StreamTagHandle, and as StreamTagHook a hook that reads the FILE in its client data,
   // such as FileHook. After a completed decode it does nothing, after a failed one it fails again.
-  int Read(const JPG_TagItem* tags);
+  int Read(JPG_TagItem* tags);
   // Writes the tables of a completed decode to LutTagOutputFile0 and so on, one for each channel.
-  int DisplayDecLut(const JPG_TagItem* tags);
-  int32_t LastError(const char*& reason) const { return env_.LastException(reason); }
+  int DisplayDecLut(JPG_TagItem* tags);
+  // The code of the last error, and its reason.
+  int LastError(const char*& reason);
 
   // Gives up a decode that has stopped within a scan, so that the next read starts over. Each plane
   // of a channel gets two retries.
@@ -59,10 +61,10 @@ class JPEG {
   void doDestruct();
   Environ* EnvironOf() { return &env_; }
 
-  void ReadInternal(const JPG_TagItem* tags);
-  void InternalDecReMapBitstream(const JPG_TagItem* tags);
-  void InternalDisplayDecLut(const JPG_TagItem* tags);
-  void StartDecoding(const JPG_TagItem* tags);
+  void ReadInternal(JPG_TagItem* tags);
+  void InternalDecReMapBitstream(JPG_TagItem* tags);
+  void InternalDisplayDecLut(JPG_TagItem* tags);
+  void StartDecoding(JPG_TagItem* tags);
   int32_t Step(const JPG_TagItem* tags);
   void StartFrame(const JPG_TagItem* tags);
   bool StartScan();
