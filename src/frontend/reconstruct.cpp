@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/file.hpp"
 #include "vorkel/interface/jpeg.hpp"
+#include "vorkel/tools/file.hpp"
 
 namespace vorkel {
 namespace {

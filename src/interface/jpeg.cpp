@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <new>
 
-#include "interface/splitfiles.hpp"
 #include "tools/report.hpp"
 #include "vorkel/boxes/checksumbox.hpp"
 #include "vorkel/codestream/image.hpp"
 #include "vorkel/codestream/tables.hpp"
 #include "vorkel/interface/decoder.hpp"
+#include "vorkel/interface/splitfiles.hpp"
 #include "vorkel/io/checksum.hpp"
 #include "vorkel/marker/frame.hpp"
 #include "vorkel/marker/scan.hpp"
@@ -99,7 +99,7 @@ void JPEG::InternalDecReMapBitstream(JPG_TagItem* tags) {
     Fail(ErrorMissingArgument, kObject, "the handle of the compressed LUT file is missing");
   }
   if (!path) Fail(ErrorMissingArgument, kObject, "the path of the compressed LUT file is missing");
-  files_ = MakeOwned<SplitFiles>(&env_, &env_, path, LutGeometry(tags));
+  files_.emplace(&env_, path, LutGeometry(tags));
   files_->Split(input);
 }
 

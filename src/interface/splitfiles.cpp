@@ -1,4 +1,4 @@
-#include "interface/splitfiles.hpp"
+#include "vorkel/interface/splitfiles.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -14,22 +14,24 @@ constexpr char kSource[] = "interface/splitfiles";
 constexpr char kObject[] = "JPEG::InternalDecReMapBitstream";
 constexpr char kCannotRead[] = "cannot read the compressed LUT file";
 constexpr char kCannotWrite[] = "cannot write a temporary file beside the compressed LUT file";
+constexpr char kCannotCreate[] = "cannot create a temporary file beside the compressed LUT file";
 
-constexpr size_t kLongestSuffix = sizeof(".bac0.ch0.p0.dec");
 constexpr size_t kCopyBuffer = 1024;
 
 }  // namespace
 
 SplitFiles::SplitFiles(Environ* env, const char* path, const LutGeometry& geometry)
-    : JKeeper(env),
-      geometry_(geometry),
-      path_(path, path + std::strlen(path) + 1, env),
-      name_(path_.size() + kLongestSuffix, env),
-      sub_streams_(env) {
+    : JKeeper(env), geometry_(geometry) {
+  const size_t length = std::strlen(path);
+  if (length >= path_.size()) Fail(ErrorInvalidRequest, kObject, kCannotCreate);
+  std::memcpy(path_.data(), path, length + 1);
   for (int p = 0; p < geometry.planes; ++p) {
     for (int c = 0; c < geometry.depth; ++c) {
       for (int m = 0; m < geometry.sub_streams[c][p]; ++m) {
-        sub_streams_.push_back({p, c, m, false, {}});
+        Entry& entry = sub_streams_[sub_stream_count_++];
+        entry.plane = p;
+        entry.channel = c;
+        entry.index = m;
       }
     }
   }
@@ -37,7 +39,7 @@ SplitFiles::SplitFiles(Environ* env, const char* path, const LutGeometry& geomet
 
 SplitFiles::~SplitFiles() {
   Remove(headers_);
-  for (Entry& entry : sub_streams_) Remove(entry);
+  for (Entry& entry : SubStreams()) Remove(entry);
 }
 
 const char* SplitFiles::NameOf(const Entry& entry) {
@@ -52,10 +54,7 @@ const char* SplitFiles::NameOf(const Entry& entry) {
 
 void SplitFiles::Create(Entry& entry) {
   entry.file.reset(std::fopen(NameOf(entry), "wb"));
-  if (!entry.file) {
-    Fail(ErrorInvalidRequest, kObject,
-         "cannot create a temporary file beside the compressed LUT file");
-  }
+  if (!entry.file) Fail(ErrorInvalidRequest, kObject, kCannotCreate);
   entry.exists = true;
 }
 
@@ -77,13 +76,13 @@ void SplitFiles::Remove(Entry& entry) {
 }
 
 std::FILE* SplitFiles::OpenSubStream(int plane, int channel, int index) {
-  return Open(*std::ranges::find_if(sub_streams_, [&](const Entry& entry) {
+  return Open(*std::ranges::find_if(SubStreams(), [&](const Entry& entry) {
     return entry.plane == plane && entry.channel == channel && entry.index == index;
   }));
 }
 
 void SplitFiles::RemoveScan(int plane, int channel) {
-  for (Entry& entry : sub_streams_) {
+  for (Entry& entry : SubStreams()) {
     if (entry.plane == plane && entry.channel == channel) Remove(entry);
   }
 }
@@ -112,9 +111,9 @@ void SplitFiles::Copy(std::FILE* input, Entry& entry, size_t count) const {
 void SplitFiles::Split(std::FILE* input) {
   if (std::fseek(input, 0, SEEK_SET) != 0) Fail(ErrorInvalidRequest, kObject, kCannotRead);
   SplitHeaders(input);
-  for (Entry& entry : sub_streams_) Create(entry);
+  for (Entry& entry : SubStreams()) Create(entry);
   for (int row = 0; row < geometry_.height; ++row) SplitRow(input);
-  for (Entry& entry : sub_streams_) Finish(entry);
+  for (Entry& entry : SubStreams()) Finish(entry);
 }
 
 // The file has all NEAR bytes in front of all offset tables; a scan wants its own two together.
@@ -133,8 +132,8 @@ void SplitFiles::SplitHeaders(std::FILE* input) {
 
 void SplitFiles::SplitRow(std::FILE* input) {
   uint8_t lengths[Padded(kMaxPlanes * kMaxChannels * kMaxSubStreams)];
-  Read(input, lengths, Padded(std::ssize(sub_streams_)));
-  for (size_t i = 0; i < sub_streams_.size(); ++i) {
+  Read(input, lengths, Padded(static_cast<int64_t>(sub_stream_count_)));
+  for (size_t i = 0; i < sub_stream_count_; ++i) {
     Copy(input, sub_streams_[i], size_t{lengths[i]} * kChunkUnit);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 #include "support/files.hpp"
@@ -92,6 +93,22 @@ TEST_F(Codec, GoesOnFromEachKindOfStop) {
   EXPECT_GT(dir.Names().size(), 3u) << "the temporary files, which must go with the codec";
 }
 
+// The codec is the first block. A read splits the file without memory, then takes the decoder,
+// the five sub-stream streams and the header stream, in this order, and gives nothing back until
+// the codec is destroyed. Then the decoder goes first, the streams in the same order, the codec
+// last.
+TEST_F(Codec, TakesItsObjectsInOrderAndGivesThemBackOnlyWhenDestroyed) {
+  ASSERT_EQ(Read({DecodeTagStopFlags, StopAfterHeader}), 1);
+  ASSERT_EQ(Read(), 1);
+  EXPECT_EQ(watcher.released, std::vector<size_t>{});
+  JPEG::Destruct(std::exchange(jpeg, nullptr));
+  std::vector<size_t> first_blocks;
+  std::ranges::copy_if(watcher.released, std::back_inserter(first_blocks),
+                       [](size_t number) { return number <= 7; });
+  EXPECT_EQ(first_blocks, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(watcher.released.back(), 0u);
+}
+
 TEST_F(Codec, StaysFailed) {
   const JPG_Hook failing(
       +[](JPG_Hook*, JPG_TagItem* t) -> JPG_Hook::Word {
@@ -101,10 +118,12 @@ TEST_F(Codec, StaysFailed) {
   const JPG_Hook throwing(
       +[](JPG_Hook*, JPG_TagItem*) -> JPG_Hook::Word { throw std::runtime_error("client"); },
       nullptr);
+  const std::string too_long = path + std::string(3 * PATH_MAX, 'x');  // for no temporary name
   const std::pair<JPG_TagItem, int32_t> cases[] = {
       {{StreamTagHook, nullptr}, ErrorNotDefined},
       {{StreamTagHandle, nullptr}, ErrorMissingArgument},
       {{LutTagBitstreamFile, nullptr}, ErrorMissingArgument},
+      {{LutTagBitstreamFile, too_long.c_str()}, ErrorInvalidRequest},
       {{LutTagParal, 257}, ErrorOutOfRange},
       {{LutTagHeight, 4}, ErrorStreamTruncated},
       {{StreamTagHook, &failing}, -7},

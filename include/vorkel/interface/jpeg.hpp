@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "vorkel/interface/splitfiles.hpp"
 #include "vorkel/io/iostream.hpp"
 #include "vorkel/marker/lutgeometry.hpp"
 #include "vorkel/tools/environment.hpp"
@@ -14,7 +16,6 @@ class Decoder;
 class Frame;
 class Image;
 class Scan;
-class SplitFiles;
 
 inline constexpr uint32_t LutTagBitstreamFile = 0x80000B0E;  // the path of the compressed file
 inline constexpr uint32_t LutTagChannelWidthFlag = 0x80000226;
@@ -74,7 +75,7 @@ class JPEG {
   Environ env_;
   State state_ = State::kFresh;
   Exception failure_;
-  std::unique_ptr<SplitFiles> files_;
+  std::optional<SplitFiles> files_;  // held here, so that the split asks for no memory
   std::unique_ptr<IOStream> header_stream_;
   std::array<std::unique_ptr<IOStream>, kMaxSubStreams> sub_streams_;
   std::unique_ptr<Decoder> decoder_;
