@@ -186,5 +186,24 @@ TEST(FileHook, TellsAReadErrorFromTheEnd) {
   }
 }
 
+TEST(FileHook, RefusesWhatItCannotDoAndLeavesTheFileWhereItWas) {
+  ScratchDir dir;
+  std::FILE* file = std::fopen(dir.Put("bytes", Bytes{1, 2, 3}).c_str(), "rb");
+  JPG_Hook hook(FileHook, file);
+  const std::pair<const char*, std::vector<JPG_TagItem>> cases[] = {
+      {"no action", {}},
+      {"an unknown action", {{IOTagAction, 'X'}}},
+      {"a seek of mode 2", {{IOTagAction, IOActionSeek}, {IOTagSeekMode, 2}, {IOTagOffset, 1}}},
+      {"a read without a buffer", {{IOTagAction, IOActionRead}, {IOTagSize, 1}}},
+      {"a write without a buffer", {{IOTagAction, IOActionWrite}, {IOTagSize, 1}}}};
+  for (auto [what, tags] : cases) {
+    SCOPED_TRACE(what);
+    tags.push_back({TagListEnd, 0});
+    EXPECT_EQ(hook.CallLong(tags.data()), -1);
+    EXPECT_EQ(std::ftell(file), 0);
+  }
+  std::fclose(file);
+}
+
 }  // namespace
 }  // namespace vorkel::test
