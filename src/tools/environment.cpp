@@ -38,7 +38,7 @@ void ExceptionStack::RecordCurrentException() {
   }
 }
 
-Environ::Environ(const JPG_TagItem* tags) {
+Environ::Environ(JPG_TagItem* tags) {
   const TagList list(tags);
   const auto call_out = [&](uint32_t hook, uint32_t user_data) {
     return CallOut{list.PointerOf<JPG_Hook>(hook), list.PointerOf<void>(user_data)};

@@ -9,6 +9,7 @@ namespace {
 // const accessor.
 TEST(Exports, CarryTheDeclaredParameterTypes) {
   const std::pair<const char*, const char*> names[] = {
+      {"_ZN6vorkel7EnvironC1EPNS_11JPG_TagItemE", "Environ::Environ(JPG_TagItem*)"},
       {"_ZN6vorkel4JPEG9ConstructEPNS_11JPG_TagItemE", "JPEG::Construct(JPG_TagItem*)"},
       {"_ZN6vorkel4JPEG4ReadEPNS_11JPG_TagItemE", "JPEG::Read(JPG_TagItem*)"},
       {"_ZN6vorkel4JPEG13DisplayDecLutEPNS_11JPG_TagItemE", "JPEG::DisplayDecLut(JPG_TagItem*)"},

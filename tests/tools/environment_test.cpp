@@ -64,7 +64,7 @@ TEST(Environ, SuppressesRepeatsOfSixteenWarningsOnRequest) {
   EXPECT_EQ(loud.warnings.size(), 2u);
 
   Watcher watcher;
-  const JPG_TagItem tags[] = {{MessageTagSuppressRepeats, 1}, {TagLink, watcher.tags()}};
+  JPG_TagItem tags[] = {{MessageTagSuppressRepeats, 1}, {TagLink, watcher.tags()}};
   Environ env(tags);
   const auto forwarded = [&](int line) {
     watcher.warnings.clear();

@@ -82,7 +82,7 @@ class ExceptionStack {
 class Environ {
  public:
   // Hooks and user data from the tags. Without a list, repeated warnings are suppressed.
-  explicit Environ(const JPG_TagItem* tags = nullptr);
+  explicit Environ(JPG_TagItem* tags = nullptr);
   // A child with the parent's hooks, which hands its warnings back when it is destroyed.
   explicit Environ(Environ* parent);
   // Both take over the hooks, the parent and the catch frames of the other, but not its messages.
