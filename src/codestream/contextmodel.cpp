@@ -58,8 +58,11 @@ constexpr std::array<uint8_t, 128> ContextModel::m_aucNextStateLPS = PackedTrans
 constexpr std::array<ContextModel::State, 128> ContextModel::kStates = [] {
   std::array<State, 128> states{};
   for (uint8_t packed = 0; packed < states.size(); ++packed) {
-    states[packed] = {std::to_array(TComCABACTables::sm_aucLPSTable[packed >> 1]), packed,
-                      static_cast<uint8_t>(packed & 1), m_aucNextStateMPS[packed],
+    uint32_t lps = 0;
+    for (int quarter = 3; quarter >= 0; --quarter) {
+      lps = lps << 8 | TComCABACTables::sm_aucLPSTable[packed >> 1][quarter];
+    }
+    states[packed] = {lps, packed, static_cast<uint8_t>(packed & 1), m_aucNextStateMPS[packed],
                       m_aucNextStateLPS[packed]};
   }
   return states;

@@ -34,7 +34,10 @@ class ContextModel {
   uint8_t getState() const { return stages_[kCurrent].packed >> 1; }
   uint8_t getMps() const { return stages_[kCurrent].mps; }
   // The share of the less probable symbol in a range.
-  uint32_t LPSRangeOf(uint32_t range) const { return stages_[kCurrent].lps[(range >> 6) & 3]; }
+  // Picked from a word rather than looked up, because the range waits for it.
+  uint32_t LPSRangeOf(uint32_t range) const {
+    return (stages_[kCurrent].lps >> ((range >> 3) & 24)) & 0xFF;
+  }
 
   void updateMPS() { SetLatest(stages_[kLatest].after_mps); }
   void updateLPS() { SetLatest(stages_[kLatest].after_lps); }
@@ -61,7 +64,7 @@ class ContextModel {
  private:
   // All that the tables say about a state, in one word, so that a bin takes a single look-up.
   struct alignas(8) State {
-    std::array<uint8_t, 4> lps;
+    uint32_t lps;  // by quarter of the range, the first in the lowest byte
     uint8_t packed, mps, after_mps, after_lps;
   };
   static const std::array<State, 128> kStates;
