@@ -6,6 +6,7 @@ void TDecBinCABAC::start() {
   range_ = 510;
   bits_needed_ = -8;
   bin_count_ = 0;
+  cycle_ = 0;
   value_ = static_cast<uint32_t>(source_->Get()) << 8;
   value_ |= static_cast<uint32_t>(source_->Get());
 }
@@ -22,7 +23,7 @@ void TDecBinCABAC::decodeBinsEP(uint32_t& bins, int count) {
 }
 
 void TDecBinCABAC::decodeBinTrm(uint32_t& bin) {
-  ++bin_count_;
+  Count(1);
   bin = !TakeMostProbable(2);
   if (bin) range_ -= 2;
 }

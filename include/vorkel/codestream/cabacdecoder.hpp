@@ -25,7 +25,8 @@ class TDecBinCABAC {
   void finish() {}
 
   void decodeBin(uint32_t& bin, ContextModel& model) {
-    model.updateState(bin_count_++ / kBinsPerCycle);
+    model.updateState(cycle_);
+    Count(1);
     const uint32_t lps = model.LPSRangeOf(range_);
     const uint32_t rest = range_ - lps;
     bin = model.getMps();
@@ -55,7 +56,7 @@ class TDecBinCABAC {
   }
 
   void decodeBinEP(uint32_t& bin) {
-    ++bin_count_;
+    Count(1);
     if (range_ == kAlignedRange) [[unlikely]] {
       return decodeAlignedBinsEP(bin, 1);
     }
@@ -97,8 +98,15 @@ class TDecBinCABAC {
     uint32_t ones = 0;
     // The table's row for the last state is 6, 7, 8, 9.
     while (ones < limit && TakeMostProbable((range_ >> 6) + 2)) ++ones;
-    bin_count_ += ones;
+    Count(ones);
     return ones;
+  }
+
+  // The cycle of the next bin is worked out as soon as the count moves, ahead of the bin: after a
+  // mispredicted bin, the next one then does not wait for the division.
+  void Count(uint32_t bins) {
+    bin_count_ += bins;
+    cycle_ = bin_count_ / kBinsPerCycle;
   }
 
   void Narrow(uint32_t range, int shift) {
@@ -130,6 +138,7 @@ class TDecBinCABAC {
   uint32_t value_ = 0;
   int32_t bits_needed_ = -8;  // minus the shifts until the next byte is due
   uint32_t bin_count_ = 0;
+  uint32_t cycle_ = 0;  // bin_count_ / kBinsPerCycle
 };
 
 }  // namespace vorkel
