@@ -4,7 +4,7 @@ namespace vorkel {
 
 void TDecBinCABAC::start() {
   range_ = 510;
-  bits_needed_ = -8;
+  shifted_ = 0;
   bin_count_ = 0;
   cycle_ = 0;
   value_ = static_cast<uint32_t>(source_->Get()) << 8;
@@ -15,7 +15,7 @@ void TDecBinCABAC::decodeBinsEP(uint32_t& bins, int count) {
   if (range_ == kAlignedRange) return decodeAlignedBinsEP(bins, count);
   for (bins = 0; count > 0; count -= 8) {
     const int step = std::min(count, 8);
-    Shift(step);
+    Shift(static_cast<uint32_t>(step));
     for (int bit = step - 1; bit >= 0; --bit) {
       bins = bins << 1 | TakeBypass(range_ << (kLookAhead + bit));
     }

@@ -54,11 +54,13 @@ void JPEGLSScan::DecFinish() {
   }
 }
 
-inline uint32_t JPEGLSScan::ParameterOf(const GolombStatistics& statistics) {
+inline uint32_t JPEGLSScan::ParameterOf(const GolombStatistics& statistics,
+                                        const TDecBinCABAC* engine) {
   const uint32_t k = statistics.ParameterOf();
   if (k != GolombStatistics::kOutOfBounds) [[likely]] {
     return k;
   }
+  if (engine != nullptr) engine->ShowWindow();
   Warning(ErrorMalformedStream, "JPEGLSScan::GolombParameter",
           "Golomb coding parameter of JPEG LS stream run out of bounds, synchronization lost");
   return 0;
@@ -71,6 +73,7 @@ inline int32_t JPEGLSScan::DecodeSuffix(TDecBinCABAC& engine, int32_t prefix, ui
     return static_cast<int32_t>(prefix << k | DecodeBypassBits(engine, k));
   }
   if (prefix == limit) return static_cast<int32_t>(DecodeBypassBits(engine, parameters_.qbpp) + 1);
+  engine.ShowWindow();
   Warning(ErrorMalformedStream, "JPEGLSScan::GolombDecode", "found invalid Golomb code");
   return 0;
 }
@@ -96,6 +99,7 @@ int32_t JPEGLSScan::InverseErrorMapping(int32_t mapped, int32_t offset) {
                                                uint32_t columns) {
   SubStream& source = sub_streams_[sub_stream];
   TDecBinCABAC engine = source.decoder;
+  engine.HoldWindow();
   GolombStatistics statistics = statistics_[sub_stream];
   const size_t stride = sub_stream_count_;
   const int32_t limit = parameters_.escape_prefix, reset = parameters_.reset;
@@ -110,13 +114,14 @@ int32_t JPEGLSScan::InverseErrorMapping(int32_t mapped, int32_t offset) {
       i += zeros;
       if (i == count) break;
     }
-    const uint32_t k = ParameterOf(statistics);
+    const uint32_t k = ParameterOf(statistics, &engine);
     const int32_t mapped =
         DecodeSuffix(engine, DecodeUnary(engine, source.contexts, quiet), k, limit);
     const int32_t error = InverseErrorMapping(mapped, 0);
     statistics.Update(error, reset);
     errors[i * stride] = error;
   }
+  engine.GiveWindowBack();
   source.decoder = engine;
   statistics_[sub_stream] = statistics;
 }

@@ -117,6 +117,40 @@ TEST_F(ScanCoder, DecodesSampleBySampleUntilTheHeightIsAnnounced) {
   EXPECT_EQ(image.HeightOf(), 6u);
 }
 
+// Each sub-stream comes in windows of 1, 2 or 3 bytes, each in a buffer of its own, so that its
+// reads go through Fill in the middle of a line.
+TEST_F(ScanCoder, DecodesSubStreamsThatComeInSmallWindows) {
+  struct Dribble : ByteSource {
+    Dribble(Environ* env, Bytes delivered) : ByteSource(env, {}), bytes(std::move(delivered)) {}
+    uint32_t Fill() override {
+      const size_t size = std::min(bytes.size() - next, pieces.size() % 3 + 1);
+      if (size == 0) return 0;
+      Bytes& piece = pieces.emplace_back(bytes.begin() + next, bytes.begin() + next + size);
+      next += size;
+      window_.Advance(piece.data(), size);
+      return static_cast<uint32_t>(size);
+    }
+    Bytes bytes;
+    size_t next = 0;
+    std::deque<Bytes> pieces = {};
+  };
+  for (const int noise : {3, 60}) {
+    SCOPED_TRACE(noise);
+    Bytes samples = MakeTables({{37}, 5}, noise)[0];
+    const std::vector<Bytes> packed = PackPlane(samples, 37, 3, 0, 8);
+    StartDecoding(37, 5, 0, packed);
+    std::deque<Dribble> dribbles;
+    ByteStream* streams[kMaxSubStreams] = {};
+    for (size_t m = 0; m < packed.size(); ++m) streams[m] = &dribbles.emplace_back(env, packed[m]);
+    frame->SetDecBACStream(streams, nullptr);
+    for (int y = 0; y < 5; ++y) {
+      ASSERT_TRUE(scan->StartMCURow());
+      scan->ParseMCU();
+    }
+    EXPECT_EQ(Samples(), samples);
+  }
+}
+
 TEST_F(ScanCoder, ArithmeticGivesTheWorkedFigures) {
   StartDecoding(8, 8, 1, {Bytes(4)});
   JPEGLSScan& ls = Coder(1);

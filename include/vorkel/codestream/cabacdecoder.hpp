@@ -20,6 +20,21 @@ class TDecBinCABAC {
   void uninit() { source_ = nullptr; }
   ByteStream* ByteStreamOf() const { return source_; }
 
+  // A loop that works on a copy holds the stream's window in it, so that the cursor stays in a
+  // register. Until it is given back, the stream's cursor lags behind the bytes taken; ShowWindow
+  // brings it up to date for anyone who looks at the stream in between (a warning's call-out).
+  void HoldWindow() {
+    cursor_ = source_->window_.cursor;
+    end_ = source_->window_.end;
+  }
+  void ShowWindow() const {
+    if (cursor_ != nullptr) source_->window_.cursor = cursor_;
+  }
+  void GiveWindowBack() {
+    ShowWindow();
+    cursor_ = end_ = nullptr;
+  }
+
   // Reads the first two bytes.
   void start();
   void finish() {}
@@ -71,7 +86,7 @@ class TDecBinCABAC {
       const int step = std::min(count, 8);
       bins = bins << step | ((value_ >> (15 - step)) & ((1u << step) - 1));
       value_ = (value_ << step) & 0x7FFF;
-      value_ |= DueBits(step);
+      value_ |= DueBits(static_cast<uint32_t>(step));
     }
   }
 
@@ -109,7 +124,7 @@ class TDecBinCABAC {
     cycle_ = bin_count_ / kBinsPerCycle;
   }
 
-  void Narrow(uint32_t range, int shift) {
+  void Narrow(uint32_t range, uint32_t shift) {
     range_ = range << shift;
     Shift(shift);
   }
@@ -120,25 +135,48 @@ class TDecBinCABAC {
     return upper;
   }
 
-  void Shift(int bits) { value_ = (value_ << bits) + DueBits(bits); }
+  void Shift(uint32_t bits) { value_ = (value_ << bits) + DueBits(bits); }
 
   // What enters the register when it moves up by at most 8 bits: the next byte, if one is due.
-  uint32_t DueBits(int bits) {
-    bits_needed_ += bits;
-    if (bits_needed_ < 0) [[likely]] {
-      return 0;
+  // While the engine holds the window and a byte is left in it, the byte under the cursor is looked
+  // at either way and taken only if due, with masks, so that no branch follows the shifts.
+  uint32_t DueBits(uint32_t bits) {
+    shifted_ += bits;
+    if (cursor_ == end_) [[unlikely]] {
+      return DueBitsFromStream();
     }
-    const uint32_t byte = static_cast<uint32_t>(source_->Get()) << bits_needed_;
-    bits_needed_ -= 8;
+    const uint32_t due = shifted_ >> 3;
+    const uint32_t entering = (static_cast<uint32_t>(*cursor_) << (shifted_ & 7)) & (0u - due);
+    cursor_ += due;
+    shifted_ &= 7;
+    return entering;
+  }
+
+  // The same with the window empty or not held: the stream fills it, or answers EndOfStream.
+  uint32_t DueBitsFromStream() {
+    if (shifted_ < 8) return 0;
+    shifted_ &= 7;
+    const bool held = cursor_ != nullptr;
+    if (held) source_->window_.cursor = cursor_;
+    const uint32_t byte = static_cast<uint32_t>(source_->Get()) << shifted_;
+    if (held) {
+      cursor_ = source_->window_.cursor;
+      end_ = source_->window_.end;
+    }
     return byte;
   }
 
   ByteStream* source_ = nullptr;
   uint32_t range_ = 510;
   uint32_t value_ = 0;
-  int32_t bits_needed_ = -8;  // minus the shifts until the next byte is due
+  // The shifts since the last byte entered, 0 to 7: one more byte is due at 8, and with at most 8
+  // at a time, 8 to 15 leave the byte's place in the low 3 bits.
+  uint32_t shifted_ = 0;
   uint32_t bin_count_ = 0;
   uint32_t cycle_ = 0;  // bin_count_ / kBinsPerCycle
+  // The stream's window while the engine holds it, both null otherwise.
+  uint8_t* cursor_ = nullptr;
+  uint8_t* end_ = nullptr;
 };
 
 }  // namespace vorkel

@@ -149,7 +149,8 @@ class JPEGLSScan : public EntropyParser {
   Neighbourhood& WithinLine(uint8_t c);
   SubStream& SubStreamOf(int index);
   GolombStatistics& StatisticsOf(uint16_t context);
-  uint32_t ParameterOf(const GolombStatistics& statistics);
+  // Brings a held window up to date before a warning.
+  uint32_t ParameterOf(const GolombStatistics& statistics, const TDecBinCABAC* engine = nullptr);
   int32_t DecodeSuffix(TDecBinCABAC& engine, int32_t prefix, uint32_t k, int32_t limit);
   void DecodeErrors(uint32_t sub_stream, int32_t* errors, uint32_t columns);
   void ReconstructSamples(int32_t* samples, uint32_t count, int shift);

@@ -62,6 +62,7 @@ class ByteStream : public JKeeper {
 
  protected:
   friend class ChecksumAdapter;
+  friend class TDecBinCABAC;  // reads the window itself while a loop works on its copy
 
   // start <= cursor <= end; all null until the first Fill or Flush.
   struct Window {
