@@ -221,17 +221,24 @@ TEST(Buffers, CarryAnAlphaChannelAlong) {
   EXPECT_EQ(result.MaxDifference(source) + result_opacity.MaxDifference(opacity), 0);
 }
 
+// The requester that a road's frame is decoded through, held by value.
+struct RoadRequester {
+  BitmapRequester& For(const Road& road, Frame* frame) {
+    if (road.type == LSNearLossless) return lines.emplace(frame);
+    return blocks.emplace(frame);
+  }
+
+  std::optional<BlockBitmapRequester> blocks;
+  std::optional<LineBitmapRequester> lines;
+};
+
 TEST(Buffers, StartOverWhenTold) {
   for (const Road& road : {Named("subsampled lines"), Named("blocks 3x3")}) {
     TestEnviron env;
     Image image(env);
     road.SetUp(image);
-    std::optional<BlockBitmapRequester> blocks;
-    std::optional<LineBitmapRequester> lines;
-    Frame* frame = image.FirstFrameOf();
-    BitmapRequester& buffer = road.type == LSNearLossless
-                                  ? static_cast<BitmapRequester&>(lines.emplace(frame))
-                                  : blocks.emplace(frame);
+    RoadRequester requester;
+    BitmapRequester& buffer = requester.For(road, image.FirstFrameOf());
     buffer.PrepareForEncoding();
     EXPECT_FALSE(buffer.isNextMCULineReady());
     Picture source = road.Blank().Paint(), first = road.Blank(), second = first;
@@ -257,12 +264,8 @@ TEST(Buffers, EncodeTheWholeWidthOfANarrowRequest) {
     TestEnviron env;
     Image image(env);
     road.SetUp(image);
-    std::optional<BlockBitmapRequester> blocks;
-    std::optional<LineBitmapRequester> lines;
-    Frame* frame = image.FirstFrameOf();
-    BitmapRequester& buffer = road.type == LSNearLossless
-                                  ? static_cast<BitmapRequester&>(lines.emplace(frame))
-                                  : blocks.emplace(frame);
+    RoadRequester requester;
+    BitmapRequester& buffer = requester.For(road, image.FirstFrameOf());
     buffer.PrepareForEncoding();
     Picture source = road.Source(), result = road.Blank();
     source.EncodeInto(buffer, {0, 0, 9, INT32_MAX});
