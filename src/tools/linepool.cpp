@@ -20,6 +20,11 @@ Line* LineQueue::Push(Line* line) {
   return tail_ = line;
 }
 
+void LineQueue::Prepend(Line* line) {
+  line->next = std::exchange(head_, line);
+  if (!line->next) tail_ = line;
+}
+
 Line* LineQueue::Pop() {
   Line* line = head_;
   if (line) head_ = std::exchange(line->next, nullptr);

@@ -1,7 +1,6 @@
 #include "vorkel/upsampling/linewindow.hpp"
 
 #include <algorithm>
-#include <utility>
 
 namespace vorkel {
 
@@ -10,8 +9,8 @@ LineWindow::~LineWindow() {
   Release(spares_);
 }
 
-void LineWindow::Release(Chain& chain) {
-  while (Line* line = chain.Pop()) {
+void LineWindow::Release(LineQueue& lines) {
+  while (Line* line = lines.Pop()) {
     env_->FreeMem(line->data, length_ * sizeof(int32_t));
     delete line;
   }
@@ -19,7 +18,7 @@ void LineWindow::Release(Chain& chain) {
 
 Line* LineWindow::LineAt(int64_t number) const {
   if (number < first_ || number >= end_) return nullptr;
-  Line* line = window_.head;
+  Line* line = window_.Head();
   for (; number > first_; --number) line = line->next;
   return line;
 }
@@ -27,11 +26,11 @@ Line* LineWindow::LineAt(int64_t number) const {
 void LineWindow::ExtendTo(int64_t end) {
   for (; end_ < end; ++end_) {
     // Every line in the window has its samples; one at the tail without them is still waiting.
-    if (!window_.tail || window_.tail->data) {
+    if (!window_.Tail() || window_.Tail()->data) {
       Line* spare = spares_.Pop();
-      window_.Append(spare ? spare : new (env_) Line);
+      window_.Push(spare ? spare : new (env_) Line);
     }
-    Line* line = window_.tail;
+    Line* line = window_.Tail();
     if (!line->data) {
       line->data = static_cast<int32_t*>(env_->AllocMem(length_ * sizeof(int32_t)));
       // Filters read a little past what the caller gives them, into what they then discard.
@@ -48,24 +47,6 @@ void LineWindow::DropBefore(int64_t first) {
 void LineWindow::RestartAt(int64_t first) {
   while (Line* line = window_.Pop()) spares_.Prepend(line);
   first_ = end_ = first;
-}
-
-void LineWindow::Chain::Append(Line* line) {
-  (head ? tail->next : head) = line;
-  tail = line;
-}
-
-void LineWindow::Chain::Prepend(Line* line) {
-  line->next = std::exchange(head, line);
-  if (!tail) tail = line;
-}
-
-Line* LineWindow::Chain::Pop() {
-  Line* line = head;
-  if (!line) return nullptr;
-  head = std::exchange(line->next, nullptr);
-  if (!head) tail = nullptr;
-  return line;
 }
 
 }  // namespace vorkel

@@ -39,8 +39,11 @@ class LinePool {
 class LineQueue {
  public:
   Line* Head() const { return head_; }
+  // Null if there is none.
+  Line* Tail() const { return head_ ? tail_ : nullptr; }
 
   Line* Push(Line* line);
+  void Prepend(Line* line);
   // Null if there is none.
   Line* Pop();
   void GiveAllTo(LinePool& pool);

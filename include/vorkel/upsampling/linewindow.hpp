@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vorkel/tools/line.hpp"
+#include "vorkel/tools/linepool.hpp"
 
 namespace vorkel {
 
@@ -33,22 +33,11 @@ class LineWindow {
   void RestartAt(int64_t first);
 
  private:
-  // Lines that the window owns, linked through `next`.
-  struct Chain {
-    Line* head = nullptr;
-    Line* tail = nullptr;
-
-    void Append(Line* line);
-    void Prepend(Line* line);
-    // Null if there is none.
-    Line* Pop();
-  };
-
-  void Release(Chain& chain);
+  void Release(LineQueue& lines);
 
   Environ* env_;
   size_t length_;
-  Chain window_, spares_;
+  LineQueue window_, spares_;  // owned; a line's samples are released before the line
   int64_t first_ = 0, end_ = 0;
 };
 
