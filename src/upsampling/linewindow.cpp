@@ -25,17 +25,17 @@ Line* LineWindow::LineAt(int64_t number) const {
 
 void LineWindow::ExtendTo(int64_t end) {
   for (; end_ < end; ++end_) {
-    // Every line in the window has its samples; one at the tail without them is still waiting.
-    if (!window_.Tail() || window_.Tail()->data) {
-      Line* spare = spares_.Pop();
-      window_.Push(spare ? spare : new (env_) Line);
-    }
-    Line* line = window_.Tail();
+    Line* line = spares_.Pop();
+    if (!line) line = new (env_) Line;
     if (!line->data) {
+      // Held among the spares meanwhile, so that the lines of the window always have samples.
+      spares_.Prepend(line);
       line->data = static_cast<int32_t*>(env_->AllocMem(length_ * sizeof(int32_t)));
       // Filters read a little past what the caller gives them, into what they then discard.
       std::fill_n(line->data, length_, 0);
+      spares_.Pop();
     }
+    window_.Push(line);
   }
 }
 

@@ -228,7 +228,7 @@ TEST(Resamplers, GiveBackTheirLinesInTheOrderOfTheirLists) {
   }
 }
 
-// A line whose samples could not be had waits at the end of the window for the next try.
+// A line whose samples could not be had waits outside the window for the next try.
 TEST(Resamplers, GoOnAfterTheSamplesOfALineCouldNotBeHad) {
   TestEnviron env;
   Upsampler<1, 1> up(env, 8, 16);
@@ -241,6 +241,47 @@ TEST(Resamplers, GoOnAfterTheSamplesOfALineCouldNotBeHad) {
   Block block;
   up.UpsampleRegion({0, 0, 7, 7}, block.data());
   EXPECT_EQ(block, ramp);
+}
+
+// Meanwhile the window ends above that line: blocks go into the lines it has and come out of them,
+// the last line standing in for those below it, or, when averaging, counting alone.
+TEST(Resamplers, WorkTheLinesTheyHaveWhileALineWaitsForItsSamples) {
+  const Block ramp = BlockOf([](int x, int y) { return 8 * y + x; }, 0, 0);
+  Block first_row_repeated, first_row_alone{};
+  for (int i = 0; i < 64; ++i) first_row_repeated[i] = i % 8;
+  std::copy_n(ramp.begin(), 8, first_row_alone.begin());
+  const struct {
+    const char* name;
+    std::function<void(TestEnviron& env, Block& block)> run;
+    const Block& expected;
+  } cases[] = {
+      {"upsampler",
+       [&](TestEnviron& env, Block& block) {
+         Upsampler<1, 1> up(env, 8, 16);
+         env.failing = env.allocations + 3;  // the samples of the second line
+         RectAngle<int32_t> rows = {0, 0, 0, 0};
+         EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { up.SetBufferedRegion(rows); }));
+         up.DefineRegion(0, 0, ramp.data());
+         up.UpsampleRegion({0, 0, 7, 7}, block.data());
+       },
+       first_row_repeated},
+      {"downsampler",
+       [&](TestEnviron& env, Block& block) {
+         Downsampler<1, 2> down(env, 8, 16);
+         env.failing = env.allocations + 3;
+         EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { down.SetBufferedRegion({0, 0, 7, 15}); }));
+         down.DefineRegion(0, 0, ramp.data());
+         down.DownsampleRegion(0, 0, block.data());
+       },
+       first_row_alone}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TestEnviron env;
+    Block block;
+    block.fill(-1);
+    row.run(env, block);
+    EXPECT_EQ(block, row.expected);
+  }
 }
 
 TEST(Resamplers, RefuseFactorsAndBlocksTheyDoNotHave) {

@@ -25,8 +25,8 @@ class LineWindow {
   // Null outside the window. The lines below follow it through their links.
   Line* LineAt(int64_t number) const;
 
-  // A line is made and linked before its samples are allocated. If they cannot be, it waits at the
-  // tail, outside the window, for the next call.
+  // A line is made before its samples are allocated. If they cannot be, it waits first among the
+  // spares, outside the window, for the next call.
   void ExtendTo(int64_t end);
   // May move the window past all that it holds.
   void DropBefore(int64_t first);
