@@ -14,6 +14,8 @@ const int32_t DCT::ScanOrder[64] = {
 };
 // clang-format on
 
+DCT::DCT(Environ* env) : JKeeper(env) {}
+
 DCT::~DCT() = default;
 
 void QuantizingDCT::DefineSteps(const QuantizationTable& table, int bucket_shift) {

@@ -30,6 +30,14 @@ DownsamplerBase::DownsamplerBase(Environ* env, int sx, int sy, uint32_t width, u
 
 DownsamplerBase::~DownsamplerBase() = default;
 
+void DownsamplerBase::SetBufferedRegion(const RectAngle<int32_t>& rect) {
+  ExtendBufferedRegion(rect);
+}
+
+void DownsamplerBase::ExtendBufferedRegion(const RectAngle<int32_t>& rect) {
+  window_.ExtendTo(int64_t{rect.max_y} + 1);
+}
+
 void DownsamplerBase::DefineRegion(int32_t bx, int32_t by, const int32_t* block) {
   const int64_t x = 8 * int64_t{bx};
   Line* line = window_.LineAt(8 * int64_t{by});

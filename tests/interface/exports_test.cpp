@@ -6,7 +6,7 @@ namespace {
 
 // A host built against the declared interface links to these names, so each must be exported
 // exactly so: tag lists are writable where the declaration says so, and LastError is no inline
-// const accessor.
+// const accessor; nor are the DCT's constructor and the downsampler's window operations inline.
 TEST(Exports, CarryTheDeclaredParameterTypes) {
   const std::pair<const char*, const char*> names[] = {
       {"_ZN6vorkel7EnvironC1EPNS_11JPG_TagItemE", "Environ::Environ(JPG_TagItem*)"},
@@ -33,7 +33,12 @@ TEST(Exports, CarryTheDeclaredParameterTypes) {
       {"_ZN6vorkel10BitMapHook14ReleaseLDRDataERKNS_9RectAngleIiEEPNS_11ImageBitMapEPKNS_"
        "9ComponentE",
        "BitMapHook::ReleaseLDRData(const RectAngle<int>&, ImageBitMap*, const Component*)"},
-      {"_ZNK6vorkel10BitMapHook16providesLDRImageEv", "BitMapHook::providesLDRImage() const"}};
+      {"_ZNK6vorkel10BitMapHook16providesLDRImageEv", "BitMapHook::providesLDRImage() const"},
+      {"_ZN6vorkel3DCTC2EPNS_7EnvironE", "DCT::DCT(Environ*)"},
+      {"_ZN6vorkel15DownsamplerBase17SetBufferedRegionERKNS_9RectAngleIiEE",
+       "DownsamplerBase::SetBufferedRegion(const RectAngle<int>&)"},
+      {"_ZN6vorkel15DownsamplerBase20ExtendBufferedRegionERKNS_9RectAngleIiEE",
+       "DownsamplerBase::ExtendBufferedRegion(const RectAngle<int>&)"}};
   for (const auto& [name, declaration] : names) {
     SCOPED_TRACE(declaration);
     EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr);

@@ -19,7 +19,7 @@ class DCT : public JKeeper {
   // The place of each coefficient in zig-zag order.
   static const int32_t ScanOrder[64];
 
-  explicit DCT(Environ* env) : JKeeper(env) {}
+  explicit DCT(Environ* env);
   virtual ~DCT();
 
   virtual void DefineQuant(QuantizationTable* table) = 0;

@@ -20,10 +20,8 @@ class DownsamplerBase : public JKeeper {
   virtual void DownsampleRegion(int32_t bx, int32_t by, int32_t* block) const = 0;
 
   // Both append lines down to the last of these pixels.
-  void SetBufferedRegion(const RectAngle<int32_t>& rect) { ExtendBufferedRegion(rect); }
-  void ExtendBufferedRegion(const RectAngle<int32_t>& rect) {
-    window_.ExtendTo(int64_t{rect.max_y} + 1);
-  }
+  void SetBufferedRegion(const RectAngle<int32_t>& rect);
+  void ExtendBufferedRegion(const RectAngle<int32_t>& rect);
   void DefineRegion(int32_t bx, int32_t by, const int32_t* block);
 
   // The subsampled blocks that can be produced now.
