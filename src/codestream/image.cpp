@@ -75,7 +75,7 @@ uint32_t Image::HeightOf() const {
 
 Frame* Image::FirstFrameOf() const { return isHierarchical() ? levels_.Head() : frame_.get(); }
 
-void Image::writeLut(const char* const* paths) { MainFrame("Image::writeLut").writeLut(paths); }
+void Image::writeLut(const char** paths) { MainFrame("Image::writeLut").writeLut(paths); }
 
 ScanType Image::FrameMarkerToScanType(int32_t marker) const {
   constexpr const char* kObject = "Image::FrameMarkerToScanType";

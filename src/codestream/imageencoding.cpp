@@ -21,7 +21,7 @@ constexpr uint32_t kSideChannelBlock = 65535;
 
 }  // namespace
 
-void Image::InstallDefaultParameters(const uint32_t* widths, uint32_t height, uint8_t depth,
+void Image::InstallDefaultParameters(uint32_t* widths, uint32_t height, uint8_t depth,
                                      uint8_t precision, ScanType type, uint8_t levels, bool scale,
                                      bool write_dnl, const uint8_t* sub_x, const uint8_t* sub_y,
                                      uint32_t tag_offset, const JPG_TagItem* tags) {

@@ -70,9 +70,8 @@ uint8_t Frame::PointPreShiftOf() const {
 }
 
 // Checks everything before it stores anything, so that a refused call changes nothing.
-void Frame::SettingDefaultMarker(const uint32_t* lut_widths, uint32_t height, uint8_t precision,
-                                 uint8_t planes, const uint8_t (*paral)[kMaxPlanes],
-                                 uint8_t depth) {
+void Frame::SettingDefaultMarker(uint32_t* lut_widths, uint32_t height, uint8_t precision,
+                                 uint8_t planes, uint8_t (*paral)[kMaxPlanes], uint8_t depth) {
   const Requirement require(EnvironOf(), ErrorOutOfRange, "Frame::SettingDefaultMarker", kSource);
   require(depth >= 1 && depth <= kMaxChannels, "the LUT depth must be between 1 and 3");
   require(precision >= 1 && precision <= kMaxPrecision, "the precision must be between 1 and 17");
@@ -168,11 +167,11 @@ void Frame::setPlaneIdx(uint8_t plane) {
   plane_ = plane;
 }
 
-void Frame::setPlaneNum(int planes) {
+void Frame::setPlaneNum(uint8_t planes) {
   if (planes < 1 || planes > kMaxPlanes) {
     Fail(ErrorOutOfRange, "Frame::setPlaneNum", "the number of planes must be between 1 and 5");
   }
-  planes_ = static_cast<uint8_t>(planes);
+  planes_ = planes;
 }
 
 void Frame::SettingSprWidth() { width_ = ChannelOf(CurrentChannelOf()).plane_width; }

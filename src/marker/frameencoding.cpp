@@ -35,7 +35,7 @@ uint8_t NextFactor(const uint8_t*& factors) {
 
 }  // namespace
 
-Scan* Frame::InstallDefaultParameters(const uint32_t* lut_widths, uint32_t height, uint8_t depth,
+Scan* Frame::InstallDefaultParameters(uint32_t* lut_widths, uint32_t height, uint8_t depth,
                                       uint8_t precision, bool write_dnl, const uint8_t* sub_x,
                                       const uint8_t* sub_y, uint32_t tag_offset,
                                       const JPG_TagItem* tags) {
@@ -69,7 +69,7 @@ Scan* Frame::InstallDefaultParameters(const uint32_t* lut_widths, uint32_t heigh
 void Frame::InstallChannels(const uint32_t* lut_widths, uint8_t depth, const JPG_TagItem* tags) {
   const TagList list(tags);
   const LutGeometry geometry(tags);
-  setPlaneNum(geometry.planes);
+  setPlaneNum(LutGeometry::Narrow(geometry.planes));  // a count beyond a byte is refused
   // The first width counts even without channels, so that it is checked before the depth.
   max_lut_width_ = lut_widths[0];
   for (int c = 0; c < kMaxChannels; ++c) {

@@ -226,7 +226,7 @@ void Frame::SetAddNear(int, int (*additions)[kMaxPlanes]) {
   std::printf("\n");
 }
 
-void Frame::writeLut(const char* const* paths) {
+void Frame::writeLut(const char** paths) {
   const int channels = std::min<int>(depth_, kMaxChannels);
   if (!paths || std::find(paths, paths + channels, nullptr) != paths + channels) {
     Fail(ErrorInvalidRequest, "Frame::writeLut", "the path of an output LUT file is missing");

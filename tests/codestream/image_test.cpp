@@ -17,7 +17,7 @@ namespace {
 struct Images : testing::Test {
   static Image& Install(Image& target, ScanType type, uint8_t depth, uint8_t precision = 8,
                         uint8_t levels = 0) {
-    const uint32_t widths[] = {20, 20, 20};
+    uint32_t widths[] = {20, 20, 20};
     target.InstallDefaultParameters(widths, 10, depth, precision, type, levels, false, false,
                                     nullptr, nullptr, 0, nullptr);
     return target;

@@ -89,7 +89,7 @@ struct Factory {
   }
 
   Frame* Install(Image& target, ScanType type, uint8_t precision) const {
-    const uint32_t widths[] = {8, 8, 8};
+    uint32_t widths[] = {8, 8, 8};
     target.InstallDefaultParameters(widths, 8, order.depth, precision, type, 0, false, false,
                                     nullptr, nullptr, 0, nullptr);
     return target.FirstFrameOf();
@@ -177,7 +177,7 @@ TEST(Factory, IsMadeBeforeAResidualOfTheWrongPrecisionIsRefused) {
   TestEnviron env;
   Image image(env);
   Parse(*image.TablesOf(), FlatSteps(1) + Specs("02") + WholeBox("RESI", {0}));
-  const uint32_t widths[] = {8, 8, 8};
+  uint32_t widths[] = {8, 8, 8};
   image.InstallDefaultParameters(widths, 8, 3, 12, HuffmanProgressive, 0, false, false, nullptr,
                                  nullptr, 0, nullptr);
   const auto allocations_of_a_refusal = [&] {

@@ -11,7 +11,7 @@ namespace {
 // Quantises a residual of eight bits sample by sample, with noise shaping.
 struct Shaped {
   explicit Shaped(uint8_t step) {
-    const uint32_t width = 8;
+    uint32_t width = 8;
     Parse(*image.TablesOf(), FlatSteps(1) + WholeBox("SPEC", SubBox("OCON", Hex("080000")) +
                                                                  SubBox("RDCT", Hex("31"))));
     image.InstallDefaultParameters(&width, 8, 1, 8, HuffmanProgressive, 0, false, false, nullptr,

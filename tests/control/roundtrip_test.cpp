@@ -30,8 +30,9 @@ struct Road {
   uint8_t pixel_bits = 8;
 
   static void Install(Image& image, const Road& road, ScanType frame_type, uint8_t precision) {
+    std::vector<uint32_t> widths = road.widths;
     image.InstallDefaultParameters(
-        road.widths.data(), kHeight, static_cast<uint8_t>(road.widths.size()), precision,
+        widths.data(), kHeight, static_cast<uint8_t>(road.widths.size()), precision,
         frame_type, 0, false, false, road.sub_x.data(), road.sub_y.data(), 0, nullptr);
   }
 
@@ -189,8 +190,9 @@ TEST(Buffers, WriteOnlyTheBlockRowsThatABitmapHoldsWhole) {
     TestEnviron env;
     Image image(env);
     Parse(*image.TablesOf(), FlatSteps(1));
-    image.InstallDefaultParameters(&kWidth, height, 1, 8, type, 0, false, false, nullptr, nullptr,
-                                   0, nullptr);
+    uint32_t width = kWidth;
+    image.InstallDefaultParameters(&width, height, 1, 8, type, 0, false, false, nullptr, nullptr, 0,
+                                   nullptr);
     Picture source = Picture({kWidth}, height).Paint(), result({kWidth}, height);
     source.EncodeInto(image);
     image.CreateFrameBuffer(nullptr, type);
@@ -393,7 +395,7 @@ struct Pyramid {
   }
 
   static void Shape(Frame& frame, uint32_t width, uint32_t height) {
-    const uint8_t sub_streams[1][kMaxPlanes] = {{1}};
+    uint8_t sub_streams[1][kMaxPlanes] = {{1}};
     frame.SettingDefaultMarker(&width, height, 8, 1, sub_streams, 1);
     frame.ParseMarker(nullptr);
     frame.SettingLutWidth();

@@ -176,7 +176,7 @@ TEST_F(Transforms, QuantisersGiveTheWorkedFigures) {
 
 TEST_F(Transforms, DeRingingLowersTheErrorAtAnEdgeToWhite) {
   Image image(env);
-  const uint32_t width = 8;
+  uint32_t width = 8;
   image.InstallDefaultParameters(&width, 8, 1, 8, LSNearLossless, 0, false, false, nullptr, nullptr,
                                  0, nullptr);
   IDCT<4, int32_t, false, false> dct(env);
@@ -235,7 +235,7 @@ class LoggingDCT : public DCT {
 
 TEST_F(Transforms, DeRingingAsksTheTransformInItsOrder) {
   Image image(env);
-  const uint32_t width = 8;
+  uint32_t width = 8;
   image.InstallDefaultParameters(&width, 8, 1, 8, LSNearLossless, 0, false, false, nullptr, nullptr,
                                  0, nullptr);
   LoggingDCT dct(env);

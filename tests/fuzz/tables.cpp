@@ -30,7 +30,7 @@ struct Setup {
   }
 
   void Install(Image& image, ScanType frame_type, uint8_t bits) const {
-    const uint32_t widths[] = {width, width, width};
+    uint32_t widths[] = {width, width, width};
     image.InstallDefaultParameters(widths, height, static_cast<uint8_t>(depth), bits, frame_type, 0,
                                    false, false, sub_x, sub_y, 0, nullptr);
   }

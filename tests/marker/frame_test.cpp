@@ -1,5 +1,6 @@
 #include "vorkel/marker/frame.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 
 struct Frames : testing::Test {
   Frame& Install(uint8_t depth, const uint8_t* sub_x = nullptr, const JPG_TagItem* tags = nullptr) {
-    const uint32_t widths[] = {20, 20, 20};
+    uint32_t widths[] = {20, 20, 20};
     image.InstallDefaultParameters(widths, 9, depth, 8, LSNearLossless, 0, false, true, sub_x,
                                    nullptr, 0, tags);
     return *image.FirstFrameOf();
@@ -107,7 +108,7 @@ TEST_F(Frames, ProgressiveScriptsAreCheckedThoughNoCoderTakesThem) {
                                 {ScanTagApproxHigh, high_bit},
                                 {TagListEnd, 0}};
     const JPG_TagItem tags[] = {{ScanTagParameters, scan}, {TagListEnd, 0}};
-    const uint32_t widths[] = {20, 20, 20};
+    uint32_t widths[] = {20, 20, 20};
     Frame frame(&image, image.TablesOf(), HuffmanProgressive);
     EXPECT_TRUE(Raises(code, [&] {
       frame.InstallDefaultParameters(widths, 9, 3, 8, false, nullptr, nullptr, 0, tags);
@@ -116,7 +117,7 @@ TEST_F(Frames, ProgressiveScriptsAreCheckedThoughNoCoderTakesThem) {
 }
 
 TEST_F(Frames, ScansCodeWithTheirOwnTablesAndDecodeWithThoseOfTheFrame) {
-  const uint32_t widths[] = {20, 20, 20};
+  uint32_t widths[] = {20, 20, 20};
   Frame frame(&image, image.TablesOf(), HuffmanBaseline);
   EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] {
     frame.InstallDefaultParameters(widths, 9, 3, 8, false, nullptr, nullptr, 0, nullptr);
@@ -140,9 +141,9 @@ TEST_F(Frames, ScansCodeWithTheirOwnTablesAndDecodeWithThoseOfTheFrame) {
 
 TEST_F(Frames, RefusedLutSettingsChangeNothing) {
   Frame frame(&image, image.TablesOf(), LSNearLossless);
-  const uint32_t widths[] = {20, 30, 40}, wide[] = {70000, 30, 40};
+  uint32_t widths[] = {20, 30, 40}, wide[] = {70000, 30, 40};
   // Two planes: the third entry of a row is not in use, and may be 0.
-  const uint8_t used[3][kMaxPlanes] = {{1, 2, 0, 0, 0}, {3, 3, 3, 3, 3}, {5, 5, 5, 5, 5}};
+  uint8_t used[3][kMaxPlanes] = {{1, 2, 0, 0, 0}, {3, 3, 3, 3, 3}, {5, 5, 5, 5, 5}};
   frame.SettingDefaultMarker(widths, 9, 8, 2, used, 3);
   const auto settings = [&] {
     return std::tuple(frame.PlaneNumOf(), frame.DepthOf(), frame.LutWidthOf(0),
@@ -150,9 +151,9 @@ TEST_F(Frames, RefusedLutSettingsChangeNothing) {
   };
   const auto before = settings();
 
-  const uint8_t fours[3][kMaxPlanes] = {{4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}, {4, 4, 6, 4, 4}};
-  const uint32_t* const same = widths;
-  const std::tuple<const uint32_t*, uint8_t, const uint8_t(*)[kMaxPlanes], uint8_t, const char*>
+  uint8_t fours[3][kMaxPlanes] = {{4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}, {4, 4, 6, 4, 4}};
+  uint32_t* const same = widths;
+  const std::tuple<uint32_t*, uint8_t, uint8_t(*)[kMaxPlanes], uint8_t, const char*>
       cases[] = {{same, 3, used, 1, "the number of parallel sub-streams must be between 1 and 5"},
                  {same, 3, fours, 3, "the number of parallel sub-streams must be between 1 and 5"},
                  {same, 6, fours, 1, "the number of planes must be between 1 and 5"},
@@ -171,7 +172,7 @@ TEST_F(Frames, RefusedLutSettingsChangeNothing) {
 TEST_F(Frames, ReleaseComponentsThenScansThenTheResidualHelper) {
   Parse(*image.TablesOf(), WholeBox("RESI", {0}));
   auto* frame = new (env) Frame(&image, image.TablesOf(), HuffmanSequential);
-  const uint32_t widths[] = {20, 20, 20};
+  uint32_t widths[] = {20, 20, 20};
   EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] {  // its scan gets no coder, but stays
     frame->InstallDefaultParameters(widths, 9, 3, 8, false, nullptr, nullptr, 0, nullptr);
   }));
@@ -196,7 +197,7 @@ TEST_F(Frames, ReleaseComponentsThenScansThenTheResidualHelper) {
 }
 
 TEST_F(Frames, EncoderSetUpTakesItsStepsInOrder) {
-  const uint32_t wide[] = {70000, 20, 20};
+  uint32_t wide[] = {70000, 20, 20};
   Frame unset(&image, image.TablesOf(), LSNearLossless);
   EXPECT_TRUE(Raises(ErrorOutOfRange, "image dimensions must be < 65536", [&] {
     unset.InstallDefaultParameters(wide, 9, 0, 8, false, nullptr, nullptr, 0, nullptr);
@@ -210,7 +211,7 @@ TEST_F(Frames, EncoderSetUpTakesItsStepsInOrder) {
                                      {ScanTagSpectralStop, start ? 63 : 0},
                                      {TagListEnd, 0}};
     const JPG_TagItem tags[] = {{ScanTagParameters, scan_tags}, {TagListEnd, 0}};
-    const uint32_t widths[] = {20};
+    uint32_t widths[] = {20};
     Frame frame(&image, image.TablesOf(), HuffmanProgressive);
     EXPECT_TRUE(Raises(ErrorUnsupportedFeature,
                        "sorry, the coding mode in the codestream is currently not supported", [&] {
@@ -247,6 +248,30 @@ TEST_F(Frames, TrailerTellsWhetherAScanFollows) {
     EXPECT_EQ(env.warnings.size(), warnings) << bytes;
   }
   EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { frame.PostImageHeight(10); }));
+}
+
+// A host built against the declared interface links to these names: the widths, sub-stream counts
+// and output paths are writable arrays there, and a plane count is a byte.
+TEST(Exports, FramesAndImagesCarryTheDeclaredParameterTypes) {
+  const std::pair<const char*, const char*> names[] = {
+      {"_ZN6vorkel5Frame20SettingDefaultMarkerEPjjhhPA5_hh",
+       "Frame::SettingDefaultMarker(unsigned int*, unsigned int, unsigned char, unsigned char, "
+       "unsigned char (*)[5], unsigned char)"},
+      {"_ZN6vorkel5Frame11setPlaneNumEh", "Frame::setPlaneNum(unsigned char)"},
+      {"_ZN6vorkel5Frame8writeLutEPPKc", "Frame::writeLut(const char**)"},
+      {"_ZN6vorkel5Image8writeLutEPPKc", "Image::writeLut(const char**)"},
+      {"_ZN6vorkel5Frame24InstallDefaultParametersEPjjhhbPKhS3_jPKNS_11JPG_TagItemE",
+       "Frame::InstallDefaultParameters(unsigned int*, unsigned int, unsigned char, unsigned char, "
+       "bool, const unsigned char*, const unsigned char*, unsigned int, const JPG_TagItem*)"},
+      {"_ZN6vorkel5Image24InstallDefaultParametersEPjjhhNS_8ScanTypeEhbbPKhS4_jPKNS_11JPG_"
+       "TagItemE",
+       "Image::InstallDefaultParameters(unsigned int*, unsigned int, unsigned char, unsigned char, "
+       "ScanType, unsigned char, bool, bool, const unsigned char*, const unsigned char*, unsigned "
+       "int, const JPG_TagItem*)"}};
+  for (const auto& [name, declaration] : names) {
+    SCOPED_TRACE(declaration);
+    EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr);
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class Image : public JKeeper {
   // The next frame of the child image in this box, or null when it has ended.
   Frame* ParseResidualStream(DataBox* box);
   Frame* ParseAlphaChannel(DataBox* box);
-  void writeLut(const char* const* paths);
+  void writeLut(const char** paths);
 
   ScanType FrameMarkerToScanType(int32_t marker) const;
   static bool isDifferentialType(ScanType type) { return TraitsOf(type).differential; }
@@ -70,7 +70,7 @@ class Image : public JKeeper {
   // Encoding. Frames are written innermost first: the alpha image's residual, the alpha image, the
   // residual, this image.
 
-  void InstallDefaultParameters(const uint32_t* widths, uint32_t height, uint8_t depth,
+  void InstallDefaultParameters(uint32_t* widths, uint32_t height, uint8_t depth,
                                 uint8_t precision, ScanType type, uint8_t levels, bool scale,
                                 bool write_dnl, const uint8_t* sub_x, const uint8_t* sub_y,
                                 uint32_t tag_offset, const JPG_TagItem* tags);

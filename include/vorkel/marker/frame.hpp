@@ -57,8 +57,8 @@ class Frame : public JKeeper {
 
   // Stands in for a frame header. Refuses counts beyond the LUT tables, a plane in use without
   // sub-streams and sizes above 65535; a refused call changes nothing.
-  void SettingDefaultMarker(const uint32_t* lut_widths, uint32_t height, uint8_t precision,
-                            uint8_t planes, const uint8_t (*paral)[kMaxPlanes], uint8_t depth);
+  void SettingDefaultMarker(uint32_t* lut_widths, uint32_t height, uint8_t precision,
+                            uint8_t planes, uint8_t (*paral)[kMaxPlanes], uint8_t depth);
   // Creates the components of that geometry. Reads nothing.
   void ParseMarker(ByteStream* stream);
   void PostImageHeight(uint32_t height);
@@ -84,7 +84,7 @@ class Frame : public JKeeper {
   uint8_t PlaneIdxOf() const { return plane_; }
   uint8_t PlaneNumOf() const { return planes_; }
   void setPlaneIdx(uint8_t plane);
-  void setPlaneNum(int planes);
+  void setPlaneNum(uint8_t planes);
 
   void SettingLutWidth() { width_ = max_lut_width_; }
   void SettingPlaneWidth() { width_ = max_lut_width_ / planes_; }
@@ -142,7 +142,7 @@ class Frame : public JKeeper {
   // Gives the image what those three would, without keeping the current or a reference plane.
   void FinishPlane();
   // One file for each channel: a byte a sample, row by row.
-  void writeLut(const char* const* paths);
+  void writeLut(const char** paths);
 
   // LUT planes, encoding. The first three work on the current scan and all behind it.
 
@@ -157,7 +157,7 @@ class Frame : public JKeeper {
 
   // Defines components and scans, and returns the first scan if there is one. `lut_widths` holds a
   // width for each of up to three channels; `sub_x` and `sub_y` may be null or end early with a 0.
-  Scan* InstallDefaultParameters(const uint32_t* lut_widths, uint32_t height, uint8_t depth,
+  Scan* InstallDefaultParameters(uint32_t* lut_widths, uint32_t height, uint8_t depth,
                                  uint8_t precision, bool write_dnl, const uint8_t* sub_x,
                                  const uint8_t* sub_y, uint32_t tag_offset,
                                  const JPG_TagItem* tags);
