@@ -154,12 +154,18 @@ uint8_t Frame::getParalNumber(int plane, int channel) const {
   return ChannelOf(channel).sub_streams[plane];
 }
 
+// The encoder set-up gives all three channels a value, whatever the depth.
 uint8_t Frame::getPixelPerCycle(int channel) const {
-  return channel < std::min<int>(depth_, kMaxChannels) ? ChannelOf(channel).pixels_per_cycle : 0;
+  return channel < kMaxChannels ? ChannelOf(channel).pixels_per_cycle : 0;
 }
 
+// Over the channels in use only.
 uint8_t Frame::getMaxPixelPerCycle() const {
-  return std::max({getPixelPerCycle(0), getPixelPerCycle(1), getPixelPerCycle(2)});
+  uint8_t most = 0;
+  for (int c = 0; c < std::min<int>(depth_, kMaxChannels); ++c) {
+    most = std::max(most, channels_[c].pixels_per_cycle);
+  }
+  return most;
 }
 
 void Frame::setPlaneIdx(uint8_t plane) {

@@ -224,6 +224,15 @@ TEST_F(Frames, EncoderSetUpTakesItsStepsInOrder) {
   }
 }
 
+TEST_F(Frames, EveryChannelHasItsPixelsPerCycleButOnlyThoseInUseCountTowardsTheMost) {
+  const JPG_TagItem tags[] = {
+      {LutTagPixelPerCycle + 0, 3}, {LutTagPixelPerCycle + 2, 9}, {TagListEnd, 0}};
+  const Frame& frame = Install(2, nullptr, tags);
+  EXPECT_EQ((std::vector<int>{frame.getPixelPerCycle(0), frame.getPixelPerCycle(1),
+                              frame.getPixelPerCycle(2), frame.getMaxPixelPerCycle()}),
+            (std::vector<int>{3, 2, 9, 3}));
+}
+
 TEST_F(Frames, ScanSettingsAreInstalledOnce) {
   const JPG_TagItem first[] = {{LutTagScanNear, 200}, {TagListEnd, 0}},
                     second[] = {{LutTagScanNear, 7}, {TagListEnd, 0}};
