@@ -31,9 +31,9 @@ struct Road {
 
   static void Install(Image& image, const Road& road, ScanType frame_type, uint8_t precision) {
     std::vector<uint32_t> widths = road.widths;
-    image.InstallDefaultParameters(
-        widths.data(), kHeight, static_cast<uint8_t>(road.widths.size()), precision,
-        frame_type, 0, false, false, road.sub_x.data(), road.sub_y.data(), 0, nullptr);
+    image.InstallDefaultParameters(widths.data(), kHeight, static_cast<uint8_t>(road.widths.size()),
+                                   precision, frame_type, 0, false, false, road.sub_x.data(),
+                                   road.sub_y.data(), 0, nullptr);
   }
 
   void SetUp(Image& image) const {

@@ -153,12 +153,12 @@ TEST_F(Frames, RefusedLutSettingsChangeNothing) {
 
   uint8_t fours[3][kMaxPlanes] = {{4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}, {4, 4, 6, 4, 4}};
   uint32_t* const same = widths;
-  const std::tuple<uint32_t*, uint8_t, uint8_t(*)[kMaxPlanes], uint8_t, const char*>
-      cases[] = {{same, 3, used, 1, "the number of parallel sub-streams must be between 1 and 5"},
-                 {same, 3, fours, 3, "the number of parallel sub-streams must be between 1 and 5"},
-                 {same, 6, fours, 1, "the number of planes must be between 1 and 5"},
-                 {same, 2, fours, 4, "the LUT depth must be between 1 and 3"},
-                 {wide, 2, fours, 1, "image dimensions must be < 65536"}};
+  const std::tuple<uint32_t*, uint8_t, uint8_t(*)[kMaxPlanes], uint8_t, const char*> cases[] = {
+      {same, 3, used, 1, "the number of parallel sub-streams must be between 1 and 5"},
+      {same, 3, fours, 3, "the number of parallel sub-streams must be between 1 and 5"},
+      {same, 6, fours, 1, "the number of planes must be between 1 and 5"},
+      {same, 2, fours, 4, "the LUT depth must be between 1 and 3"},
+      {wide, 2, fours, 1, "image dimensions must be < 65536"}};
   for (const auto& [lut_widths, planes, paral, depth, reason] : cases) {
     SCOPED_TRACE(reason);
     EXPECT_TRUE(Raises(ErrorOutOfRange, reason,

@@ -70,10 +70,10 @@ class Image : public JKeeper {
   // Encoding. Frames are written innermost first: the alpha image's residual, the alpha image, the
   // residual, this image.
 
-  void InstallDefaultParameters(uint32_t* widths, uint32_t height, uint8_t depth,
-                                uint8_t precision, ScanType type, uint8_t levels, bool scale,
-                                bool write_dnl, const uint8_t* sub_x, const uint8_t* sub_y,
-                                uint32_t tag_offset, const JPG_TagItem* tags);
+  void InstallDefaultParameters(uint32_t* widths, uint32_t height, uint8_t depth, uint8_t precision,
+                                ScanType type, uint8_t levels, bool scale, bool write_dnl,
+                                const uint8_t* sub_x, const uint8_t* sub_y, uint32_t tag_offset,
+                                const JPG_TagItem* tags);
   // The children belong to this image, which has at most one of each.
   Image* CreateResidualImage();
   Image* CreateAlphaChannel();
