@@ -13,15 +13,27 @@ uint32_t HuffmanTemplate::CodeCountOf() const {
   return std::accumulate(counts_.begin(), counts_.end(), 0u);
 }
 
-void HuffmanTemplate::ResetEntries(uint32_t count) {
-  coder_.reset();
+// In this order, which a client's memory hook can see.
+HuffmanTemplate::~HuffmanTemplate() {
+  symbols_ = EnvVector<uint8_t>(EnvironOf());
   decoder_.reset();
+  coder_.reset();
+  statistics_.reset();
+}
+
+// The old symbols go back first; the new array is taken afresh rather than kept from them.
+void HuffmanTemplate::ResetEntries(uint32_t count) {
+  symbols_ = EnvVector<uint8_t>(EnvironOf());
+  decoder_.reset();
+  coder_.reset();
   counts_ = {};
   symbols_.assign(count, 0);
 }
 
 // The counts are stored last, so a table that fails to parse has no codes.
 void HuffmanTemplate::ParseMarker(ByteStream* stream) {
+  decoder_.reset();
+  coder_.reset();
   FieldReader in(stream, kSource, "HuffmanTemplate::ParseMarker", ErrorMalformedStream,
                  "huffman table marker run out of data");
   decltype(counts_) counts{};
@@ -47,12 +59,13 @@ uint32_t HuffmanTemplate::MarkerOverhead() const {
 // Takes the code lengths of 256 symbols. Within a length, symbols get their codes in order.
 void HuffmanTemplate::DefineSizes(const uint8_t* sizes) {
   ResetEntries(0);
-  symbols_.reserve(256);
+  for (int symbol = 0; symbol < 256; ++symbol) {
+    if (sizes[symbol] >= 1 && sizes[symbol] <= kMaxCodeLength) ++counts_[sizes[symbol] - 1];
+  }
+  symbols_.reserve(CodeCountOf());
   for (int length = 1; length <= kMaxCodeLength; ++length) {
     for (int symbol = 0; symbol < 256; ++symbol) {
-      if (sizes[symbol] != length) continue;
-      symbols_.push_back(static_cast<uint8_t>(symbol));
-      ++counts_[length - 1];
+      if (sizes[symbol] == length) symbols_.push_back(static_cast<uint8_t>(symbol));
     }
   }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "support/bytes.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/coding/huffmantemplate.hpp"
@@ -90,6 +93,62 @@ TEST(Huffman, RefusesMoreCodesThanFit) {
   EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { table.DecoderOf(); }));
   EXPECT_TRUE(Raises(ErrorMalformedStream, [&] { table.DecoderOf(); }))
       << "nothing half made is kept";
+}
+
+// A table gives its symbols back before its decoder, its coder and then its statistics, and takes
+// exactly the room that its new symbols need.
+TEST(Huffman, GiveBackTheirPartsInTheirOrder) {
+  enum Part { kSymbols, kDecoder, kCoder, kStatistics };
+  using Table = std::optional<HuffmanTemplate>;
+  const Bytes two_codes = Hex("0002") + Bytes(14) + Hex("0102");
+  const struct {
+    const char* step;
+    std::function<void(Table&, ByteStream*)> run;
+    std::vector<Part> released;
+    std::vector<uint32_t> taken;  // the sizes of the requests made
+  } cases[] = {
+      {"ResetEntries(0)",
+       [](Table& table, ByteStream*) { table->ResetEntries(0); },
+       {kSymbols, kDecoder, kCoder},
+       {}},
+      {"ResetEntries(3)",
+       [](Table& table, ByteStream*) { table->ResetEntries(3); },
+       {kSymbols, kDecoder, kCoder},
+       {3}},
+      {"ParseMarker",
+       [](Table& table, ByteStream* stream) { table->ParseMarker(stream); },
+       {kDecoder, kCoder, kSymbols},
+       {2}},
+      {"AdjustToStatistics",
+       [](Table& table, ByteStream*) { table->AdjustToStatistics(); },
+       {kSymbols, kDecoder, kCoder, kStatistics},
+       {1}},
+      {"destruction",
+       [](Table& table, ByteStream*) { table.reset(); },
+       {kSymbols, kDecoder, kCoder, kStatistics},
+       {}},
+  };
+  for (const auto& [step, run, released, taken] : cases) {
+    SCOPED_TRACE(step);
+    TestEnviron env;
+    ByteSource first(env, two_codes), second(env, two_codes);
+    Table table(std::in_place, env);
+    const size_t symbols = env.allocations;
+    table->ParseMarker(&first);
+    ASSERT_EQ(env.allocations, symbols + 1);
+    const size_t blocks[] = {symbols, env.NumberOf(table->DecoderOf()),
+                             env.NumberOf(table->EncoderOf()),
+                             env.NumberOf(table->StatisticsOf(false))};
+    table->StatisticsOf(false)->Put(9);
+    env.released.clear();
+    const size_t requests = env.sizes.size();
+    run(table, &second);
+    std::vector<size_t> expected;
+    for (const Part part : released) expected.push_back(blocks[part]);
+    EXPECT_EQ(env.released, expected);
+    EXPECT_EQ(std::vector(env.sizes.begin() + static_cast<ptrdiff_t>(requests), env.sizes.end()),
+              taken);
+  }
 }
 
 }  // namespace

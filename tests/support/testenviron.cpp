@@ -21,6 +21,7 @@ JPG_Hook::Word Watcher::Allocate(JPG_Hook* hook, JPG_TagItem* tags) {
   if (self.allocations++ == self.failing) return 0;
   const auto size = static_cast<uint32_t>(tags->GetTagData(MemoryTagSize));
   self.largest = std::max<size_t>(self.largest, size);
+  self.sizes.push_back(size);
   void* block = std::memset(std::malloc(size), 0xA5, size);  // exposes reads of unset memory
   self.blocks_[block] = size;
   self.numbers_[block] = self.allocations - 1;

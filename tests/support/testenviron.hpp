@@ -26,6 +26,7 @@ class Watcher {
 
   size_t allocations = 0;             // requests so far
   size_t largest = 0;                 // request so far, in bytes
+  std::vector<uint32_t> sizes;        // of the requests granted so far, in bytes, in order
   size_t failing = SIZE_MAX;          // the request with this number is refused
   std::vector<size_t> released;       // numbers of the requests whose blocks came back, in order
   std::vector<std::string> warnings;  // their reasons, in order

@@ -14,13 +14,14 @@ namespace vorkel {
 class HuffmanTemplate : public JKeeper {
  public:
   explicit HuffmanTemplate(Environ* env) : JKeeper(env), symbols_(env) {}
+  ~HuffmanTemplate();
 
   // The counts and the symbols; MarkerOverhead bytes.
   void ParseMarker(ByteStream* stream);
   void WriteMarker(ByteStream* stream) const;
   uint32_t MarkerOverhead() const;
 
-  // Leaves no codes, and room for this many symbols.
+  // Leaves no codes, and room for exactly this many symbols. The statistics stay.
   void ResetEntries(uint32_t count);
 
   // Only the scan type and the precision count. Where there is no default, the table has no codes.
