@@ -13,13 +13,12 @@ constexpr size_t LengthFor(size_t count) { return 6 + 2 * count * count; }
 
 }  // namespace
 
-// The labels come last: they give the count, which must never exceed the other arrays.
-void LSColorTrafo::Resize(size_t count) {
-  labels_.clear();
+// The arrays after the labels. Only then is the count given, which must never exceed any of them.
+void LSColorTrafo::ProvidePositions(size_t count) {
   shifts_.assign(count, 0);
   centered_.assign(count, 0);
   matrix_.assign(count * (count - 1), 0);
-  labels_.assign(count, 0);
+  count_ = count;
 }
 
 void LSColorTrafo::ParseMarker(ByteStream* stream, uint16_t length) {
@@ -39,8 +38,10 @@ void LSColorTrafo::ParseMarker(ByteStream* stream, uint16_t length) {
     Fail(ErrorMalformedStream, kObject,
          "number of components in the LSE color transformation marker must not be zero");
   }
-  Resize(count);
+  count_ = 0;
+  labels_.assign(count, 0);
   for (uint8_t& label : labels_) label = in.Byte();
+  ProvidePositions(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t byte = in.Byte();
     if ((byte & 0x7F) >= 32) {
@@ -63,7 +64,7 @@ void LSColorTrafo::WriteMarker(ByteStream* stream) const {
   stream->Put(kId);
   stream->PutWord(max_trans_);
   stream->Put(static_cast<uint8_t>(count));
-  for (const uint8_t label : labels_) stream->Put(label);
+  for (size_t i = 0; i < count; ++i) stream->Put(labels_[i]);
   for (size_t i = 0; i < count; ++i) {
     stream->Put(static_cast<uint8_t>(centered_[i] << 7 | shifts_[i]));
     for (size_t j = 0; j + 1 < count; ++j) stream->PutWord(matrix_[i * (count - 1) + j]);
@@ -71,10 +72,11 @@ void LSColorTrafo::WriteMarker(ByteStream* stream) const {
 }
 
 void LSColorTrafo::InstallDefaults(uint8_t precision, uint8_t near) {
-  Resize(3);
+  count_ = 0;
+  labels_ = {1, 0, 2};
+  ProvidePositions(labels_.size());
   max_trans_ = static_cast<uint16_t>(MaxValueOf(precision));
   near_ = static_cast<uint16_t>(near + ((3 * near + 3) >> 2));
-  labels_ = {1, 0, 2};
   shifts_ = {2, 0, 0};
   centered_ = {1, 0, 0};
   matrix_ = {1, 1, 1, 0, 1, 0};

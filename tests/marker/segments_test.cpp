@@ -50,6 +50,28 @@ TEST(LSColorTrafo, DefaultIsTheReversibleTransformation) {
   EXPECT_EQ(BytesOf(marker), Hex("0018 0D 00FF 03 010002 82 0001 0001 00 0001 0000 00 0001 0000"));
 }
 
+// The labels are taken and read before the shifts, the flags and the matrix are taken; data that
+// ends among the labels leaves only them, and nothing to write.
+TEST(LSColorTrafo, TakesTheLabelsBeforeTheArraysOfThePositions) {
+  const Bytes body = Hex("00FF 03 010002 9F 0001 0002 00 0003 0000 00 0001 0000");
+  for (const auto& [size, taken, count] :
+       {std::tuple<size_t, std::vector<uint32_t>, size_t>{body.size(), {3, 3, 3, 12}, 3},
+        {5, {3}, 0}}) {
+    SCOPED_TRACE(size);
+    TestEnviron env;
+    ByteSource source(env, Bytes(body.begin(), body.begin() + static_cast<ptrdiff_t>(size)));
+    LSColorTrafo marker(env);
+    const size_t before = env.sizes.size();
+    EXPECT_EQ(ExceptionStack(env).Run([&] { marker.ParseMarker(&source, 24); }), count != 0);
+    EXPECT_EQ(std::vector(env.sizes.begin() + static_cast<ptrdiff_t>(before), env.sizes.end()),
+              taken);
+    EXPECT_EQ(marker.ComponentCountOf(), count);
+    if (count == 0) {
+      EXPECT_EQ(BytesOf(marker), Hex("0006 0D 00FF 00"));
+    }
+  }
+}
+
 TEST(Quantization, KeepsTablesInRowOrderAndAsNarrowAsTheyAllow) {
   TestEnviron env;
   Quantization tables(env);

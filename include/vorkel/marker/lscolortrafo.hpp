@@ -22,7 +22,7 @@ class LSColorTrafo : public JKeeper {
   // The reversible transformation of three components, on the second.
   void InstallDefaults(uint8_t precision, uint8_t near);
 
-  size_t ComponentCountOf() const { return labels_.size(); }
+  size_t ComponentCountOf() const { return count_; }
   uint16_t MaxTransOf() const { return max_trans_; }
   uint16_t NearOf() const { return near_; }
   // An entry for each position.
@@ -33,10 +33,11 @@ class LSColorTrafo : public JKeeper {
   const uint16_t* MatrixOf() const { return matrix_.data(); }
 
  private:
-  void Resize(size_t count);
+  void ProvidePositions(size_t count);
 
   uint16_t max_trans_ = 0;
   uint16_t near_ = 0;
+  size_t count_ = 0;
   EnvVector<uint8_t> labels_, shifts_, centered_;
   EnvVector<uint16_t> matrix_;
 };
