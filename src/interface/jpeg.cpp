@@ -63,7 +63,10 @@ int JPEG::Read(JPG_TagItem* tags) {
   if (ExceptionStack(&env_).Run([&] { ReadInternal(tags); })) return 1;
   state_ = State::kFailed;
   failure_ = env_.LastErrorOf();
-  doDestruct();
+  // The temporary files go at once. The objects stay with their owners until the codec is
+  // destroyed, and no scan is left for reTestNear to take up again.
+  files_.reset();
+  scan_ = nullptr;
   return 0;
 }
 

@@ -109,6 +109,26 @@ TEST_F(Codec, TakesItsObjectsInOrderAndGivesThemBackOnlyWhenDestroyed) {
   EXPECT_EQ(watcher.released.back(), 0u);
 }
 
+// A failed read removes its temporary files at once, but its objects stay with their owners: the
+// decoder and the six streams come back only when the codec is destroyed, before the codec itself.
+TEST_F(Codec, KeepsItsObjectsAfterAFailedReadUntilDestroyed) {
+  const JPG_Hook failing(
+      +[](JPG_Hook*, JPG_TagItem* t) -> JPG_Hook::Word {
+        return t->GetTagData(IOTagAction) == IOActionQuery ? -7 : -1;
+      },
+      nullptr);
+  ASSERT_EQ(Read({StreamTagHook, &failing}), 0);
+  ExpectNoTemporaryFile();
+  EXPECT_EQ(Read(), 0);
+  EXPECT_EQ(jpeg->reTestNear(0), 0);
+  EXPECT_EQ(watcher.released, std::vector<size_t>{});
+  JPEG::Destruct(std::exchange(jpeg, nullptr));
+  std::vector<size_t> first_blocks;
+  std::ranges::copy_if(watcher.released, std::back_inserter(first_blocks),
+                       [](size_t number) { return number <= 7; });
+  EXPECT_EQ(first_blocks, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7, 0}));
+}
+
 TEST_F(Codec, StaysFailed) {
   const JPG_Hook failing(
       +[](JPG_Hook*, JPG_TagItem* t) -> JPG_Hook::Word {
