@@ -23,8 +23,9 @@ JPG_Hook::Word FileHook(JPG_Hook* hook, JPG_TagItem* tags) {
   const int32_t size = tags->GetTagData(IOTagSize);
   void* buffer = tags->GetTagPtr(IOTagBuffer);
   if (action == IOActionQuery) return 0;
-  // Bytes are moved only through a buffer; a seek needs none.
-  if (!file || size < 0 || (size > 0 && !buffer && action != IOActionSeek)) return -1;
+  if (!file) return -1;
+  // Bytes are moved only through a buffer; a seek needs none and takes no size.
+  if (action != IOActionSeek && (size < 0 || (size > 0 && !buffer))) return -1;
   switch (action) {
     case IOActionRead: {
       const size_t count = size > 0 ? std::fread(buffer, 1, size, file) : 0;

@@ -206,6 +206,28 @@ TEST(FileHook, TellsAReadErrorFromTheEnd) {
   }
 }
 
+// Each seek mode counts from its own origin; a size, which only reads and writes take, is ignored.
+TEST(FileHook, SeeksFromTheStartTheCurrentPlaceOrTheEnd) {
+  ScratchDir dir;
+  std::FILE* file = std::fopen(dir.Put("bytes", Bytes{1, 2, 3, 4, 5}).c_str(), "rb");
+  JPG_Hook hook(FileHook, file);
+  const std::tuple<int32_t, int32_t, int32_t, long> cases[] = {{SeekFromStart, 2, 0, 2},
+                                                               {SeekFromCurrent, 1, 0, 3},
+                                                               {SeekFromCurrent, -2, -4, 1},
+                                                               {SeekFromEnd, -1, 7, 4}};
+  for (const auto& [mode, offset, size, position] : cases) {
+    SCOPED_TRACE(position);
+    JPG_TagItem tags[] = {{IOTagAction, IOActionSeek},
+                          {IOTagSeekMode, mode},
+                          {IOTagOffset, offset},
+                          {IOTagSize, size},
+                          {TagListEnd, 0}};
+    EXPECT_EQ(hook.CallLong(tags), 0);
+    EXPECT_EQ(std::ftell(file), position);
+  }
+  std::fclose(file);
+}
+
 TEST(FileHook, RefusesWhatItCannotDoAndLeavesTheFileWhereItWas) {
   ScratchDir dir;
   std::FILE* file = std::fopen(dir.Put("bytes", Bytes{1, 2, 3}).c_str(), "rb");
