@@ -3,6 +3,7 @@
 #include "vorkel/colortrafo/colortransformerfactory.hpp"
 
 #include <limits>
+#include <utility>
 
 #include "tools/report.hpp"
 #include "vorkel/boxes/mergingspecbox.hpp"
@@ -107,7 +108,13 @@ uint8_t FlagsFor(const MergingSpecBox* specs, bool residual, DecorrelationType l
 ColorTransformerFactory::ColorTransformerFactory(Tables* tables)
     : JKeeper(tables->EnvironOf()), tables_(tables), products_(tables->EnvironOf()) {}
 
-ColorTransformerFactory::~ColorTransformerFactory() = default;
+// The transformers first, since they borrow the tables of the curves; then the curves by rounding.
+ColorTransformerFactory::~ColorTransformerFactory() {
+  {
+    const auto products = std::move(products_);
+  }
+  for (OwnedList<Box>& identity : identities_) identity.Clear();
+}
 
 ColorTrafo* ColorTransformerFactory::BuildColorTransformer(Frame* frame, Frame* residual,
                                                            MergingSpecBox* specs, uint8_t in_bits,
