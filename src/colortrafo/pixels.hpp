@@ -78,9 +78,12 @@ class Pixels {
     return values;
   }
 
-  // Components in ascending order, so the last one wins where bitmaps share their memory.
+  // Components in ascending order, so the last one wins where bitmaps share their memory; the
+  // other way round if `downwards`.
+  template <bool downwards = false>
   void Store(const Values<count>& values, Position at) const {
-    for (int k = 0; k < count; ++k) {
+    for (int i = 0; i < count; ++i) {
+      const int k = downwards ? count - 1 - i : i;
       const auto sample = static_cast<Sample>(values[k]);
       if (bitmaps_[k].base) {
         std::memcpy(bitmaps_[k].AddressOf(at.dx, at.dy), &sample, sizeof(sample));

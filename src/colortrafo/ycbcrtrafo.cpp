@@ -93,7 +93,8 @@ void YCbCrTrafo<External, count, flags, ltrafo, rtrafo>::YCbCr2RGB(
     if constexpr (rtrafo != 0) {
       if (residual) pixel = steps.Merge(pixel, Gather<count>(residual, at));
     }
-    pixels.Store(steps.Output(pixel), at);
+    // Behind a residual matrix the components go out from the last one to the first.
+    pixels.template Store<rtrafo == 2>(steps.Output(pixel), at);
   });
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
+#include "vorkel/boxes/specboxes.hpp"
 #include "vorkel/codestream/image.hpp"
 #include "vorkel/colortrafo/colortransformerfactory.hpp"
 #include "vorkel/colortrafo/lslosslesstrafo.hpp"
@@ -211,6 +213,21 @@ TEST(Factory, KeepsWhatItBuiltUntilItIsDestroyed) {
       << "the last one built is the built one";
 }
 
+TEST(Factory, ReleasesItsTransformerThenItsIdentityCurvesByRounding) {
+  Factory image({1, 1});
+  Watcher& watcher = image.env;
+  std::optional<ColorTransformerFactory> factory(std::in_place, image.image.TablesOf());
+  // Made against the order of their release.
+  const size_t curve_1 = watcher.NumberOf(factory->FindToneMapping(kNoTable, 1));
+  const size_t curve_0 = watcher.NumberOf(factory->FindToneMapping(kNoTable, 0));
+  const size_t trafo = watcher.NumberOf(factory->BuildColorTransformer(
+      image.image.FirstFrameOf(), nullptr, nullptr, 8, 8, PixelTypeU8, false, false));
+  factory.reset();
+  ASSERT_GE(watcher.ReleasedAt(trafo), 0);
+  EXPECT_LT(watcher.ReleasedAt(trafo), watcher.ReleasedAt(curve_0));
+  EXPECT_LT(watcher.ReleasedAt(curve_0), watcher.ReleasedAt(curve_1));
+}
+
 // Where a pointer to a virtual operation points into the table of virtual operations. The step
 // from one operation to the next is the same on every target, whatever the first one is.
 template <typename Operation>
@@ -333,6 +350,34 @@ TEST(Transformers, TheReversibleResidualWrapsGreenBeforeTheOtherTwo) {
     }
     reversible.YCbCr2RGB(kCorner, pixels.views, base, residual);
     EXPECT_EQ(pixels.First(), row.samples);
+  }
+}
+
+TEST(Transformers, WriteSharedMemoryInTheOrderOfTheirResidualPath) {
+  TestEnviron env;
+  // Neutral residuals; the residual matrix takes 16 * odc off the last two.
+  const Pixel neutral = {128, 128, 128}, offset = {128, 2176, 2176};
+  YCbCrTrafo<uint8_t, 3, 0xC1, 1, 1> identity(env, 128, 255, 128, 255, 128, 255);
+  YCbCrTrafo<uint8_t, 3, 0xC1, 1, 2> matrix(env, 128, 255, 128, 255, 128, 255);
+  YCbCrTrafo<uint16_t, 3, 0xE1, 1, 2> converting(env, 128, 255, 128, 255, 128, 255);
+  const struct {
+    IntegerTrafo* trafo;
+    Pixel residual;
+    int32_t written_last;
+  } cases[] = {{&identity, neutral, 30}, {&matrix, offset, 10}, {&converting, offset, 10}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.written_last);
+    row.trafo->DefineCTransformation(IntegerTrafo::kIdentity.data());
+    row.trafo->DefineRTransformation(IntegerTrafo::kIdentity.data());
+    Pixels pixels(row.trafo->PixelTypeOf());
+    for (uint8_t c = 1; c < 3; ++c) pixels.views.At(c) = pixels.views.At(0);
+    Blocks base, residual;
+    for (uint8_t c = 0; c < 3; ++c) {
+      base.At(c)[0] = 160 * (c + 1);
+      residual.At(c)[0] = row.residual[c];
+    }
+    row.trafo->YCbCr2RGB(kCorner, pixels.views, base, residual);
+    EXPECT_EQ(pixels.At(0, 0), row.written_last);
   }
 }
 
