@@ -1,6 +1,7 @@
 #include "vorkel/boxes/filetypebox.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "io/fieldreader.hpp"
 #include "tools/report.hpp"
@@ -32,8 +33,9 @@ bool FileTypeBox::ParseBoxContent(ByteStream* stream, uint64_t size) {
          "Malformed JPEG stream - number of compatibilities is corrupted, box size is not "
          "divisible by entry size");
   }
-  compatible_.clear();
-  for (size -= 8; size > 0; size -= 4) compatible_.push_back(in.Long());
+  EnvVector<uint32_t> brands((size - 8) / 4, EnvironOf());
+  for (uint32_t& brand : brands) brand = in.Long();
+  compatible_ = std::move(brands);
   return true;
 }
 
@@ -49,7 +51,11 @@ void FileTypeBox::addCompatibility(uint32_t brand) {
     Fail(ErrorOutOfRange, "FileTypeBox::addCompatibility",
          "too many compatible brands specified, cannot add another");
   }
-  compatible_.push_back(brand);
+  // The array holds the brands and no room beyond them, so each one added takes a new array.
+  EnvVector<uint32_t> longer(compatible_.size() + 1, EnvironOf());
+  std::ranges::copy(compatible_, longer.begin());
+  longer.back() = brand;
+  compatible_ = std::move(longer);
 }
 
 bool FileTypeBox::isCompatbileTo(uint32_t brand) const {

@@ -7,6 +7,7 @@
 #include "boxes/inversetable.hpp"
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
+#include "vorkel/boxes/filetypebox.hpp"
 #include "vorkel/boxes/matrixbox.hpp"
 #include "vorkel/boxes/mergingspecbox.hpp"
 #include "vorkel/boxes/tabletonemappingbox.hpp"
@@ -327,6 +328,29 @@ TEST_F(Boxes, SubBoxHidesATopLevelBox) {
   EXPECT_EQ(tables.FindToneMapping(3)->BoxTypeOf(), FourCC("CURV"));
   EXPECT_EQ(tables.CreateResidualTables()->FindToneMapping(3), tables.FindToneMapping(3));
   EXPECT_EQ(tables.ImageNamespace()->AllocateNonlinearityID(), 4);
+}
+
+TEST_F(Boxes, FileTypeBoxHoldsItsBrandsInOneArrayOfJustTheirNumber) {
+  auto& box = New<FileTypeBox>();
+  EXPECT_FALSE(box.isCompatbileTo(FileTypeBox::kBrand));
+  std::vector<size_t> arrays;
+  for (uint32_t brand = 1; brand <= 4; ++brand) {
+    box.addCompatibility(brand);
+    arrays.push_back(env.allocations);
+  }
+  EXPECT_EQ(arrays, (std::vector<size_t>{arrays[0], arrays[0] + 1, arrays[0] + 2, arrays[0] + 3}))
+      << "a new array for every brand";
+  for (size_t i = 0; i < arrays.size(); ++i) {
+    EXPECT_EQ(env.ReleasedAt(arrays[i] - 1) >= 0, i + 1 < arrays.size()) << "the old one goes";
+  }
+  EXPECT_TRUE(box.isCompatbileTo(3));
+
+  ByteSource payload(env, Text("jpxt") + Bytes(4) + Text("abcdefghijkl"));
+  const size_t before = env.allocations;
+  box.ParseBoxContent(&payload, 20);
+  EXPECT_EQ(env.allocations, before + 1);
+  EXPECT_TRUE(box.isCompatbileTo(FourCC("efgh")));
+  EXPECT_FALSE(box.isCompatbileTo(3));
 }
 
 }  // namespace
