@@ -3,7 +3,6 @@
 #include "vorkel/colortrafo/colortransformerfactory.hpp"
 
 #include <limits>
-#include <utility>
 
 #include "tools/report.hpp"
 #include "vorkel/boxes/mergingspecbox.hpp"
@@ -110,9 +109,7 @@ ColorTransformerFactory::ColorTransformerFactory(Tables* tables)
 
 // The transformers first, since they borrow the tables of the curves; then the curves by rounding.
 ColorTransformerFactory::~ColorTransformerFactory() {
-  {
-    const auto products = std::move(products_);
-  }
+  products_ = decltype(products_)(EnvironOf());
   for (OwnedList<Box>& identity : identities_) identity.Clear();
 }
 
