@@ -151,6 +151,11 @@ void Box::MoveFileTypeToFront(Box*& list) {
   }
 }
 
+void Box::MoveFirst(Box*& from, Box*& to) {
+  Box* box = std::exchange(from, from->next_);
+  box->next_ = std::exchange(to, box);
+}
+
 // The output stream is replaced only on success, since that of a DataBox holds a codestream.
 bool Box::Produce(Box& box) {
   if (box.unparsed_) return false;

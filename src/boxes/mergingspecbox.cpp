@@ -112,16 +112,17 @@ void MergingSpecBox::AcknowledgeBox(Box* box, uint32_t) {
   }
 }
 
-// The mere presence of a sub-box has a meaning, so one is only added for values that it accepts.
+// The mere presence of a sub-box has a meaning, so one is only added for values that it accepts:
+// a new sub-box joins the others once it holds the value.
 template <typename T, typename... Values>
 void MergingSpecBox::Define(uint32_t type, void (T::*setter)(Values...), Values... values) {
-  Box* box = SubBoxOf(type);
-  if (!box) {
-    OwnedList<Box> trial;
-    (static_cast<T*>(CreateBox(trial.Head(), type))->*setter)(values...);
-    box = CreateBox(type);
+  if (Box* box = SubBoxOf(type)) {
+    (static_cast<T*>(box)->*setter)(values...);
+    return;
   }
-  (static_cast<T*>(box)->*setter)(values...);
+  OwnedList<Box> trial;
+  (static_cast<T*>(CreateBox(trial.Head(), type))->*setter)(values...);
+  Adopt(trial.Head());
 }
 
 uint8_t MergingSpecBox::HiddenBitsOf() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "boxes/inversetable.hpp"
@@ -328,6 +329,35 @@ TEST_F(Boxes, SubBoxHidesATopLevelBox) {
   EXPECT_EQ(tables.FindToneMapping(3)->BoxTypeOf(), FourCC("CURV"));
   EXPECT_EQ(tables.CreateResidualTables()->FindToneMapping(3), tables.FindToneMapping(3));
   EXPECT_EQ(tables.ImageNamespace()->AllocateNonlinearityID(), 4);
+}
+
+TEST_F(Boxes, ADefinitionMakesItsSubBoxOnceAndOnlyForAnAcceptedValue) {
+  Tables tables(env);
+  auto& specs = *new (env) MergingSpecBox(&tables, list.Head(), MergingSpecBox::kImageType);
+  const struct {
+    std::function<void()> define;
+    size_t allocations;
+  } cases[] = {{[&] { specs.DefineLTransformation(DecorrelationType::YCbCr); }, 1},
+               {[&] { specs.DefineCTransformation(DecorrelationType::Identity); }, 1},
+               {[&] { specs.DefineLTransformation(DecorrelationType::Identity); }, 0},
+               {[&] { specs.DefineQTable(1, 7); }, 1},
+               {[&] { specs.DefineClipping(false); }, 1},
+               {[&] { specs.DefineHiddenBits(0); }, 0},
+               {[&] { specs.DefineHiddenBits(2); }, 1}};
+  for (const auto& row : cases) {
+    const size_t allocations = env.allocations, releases = env.released.size();
+    row.define();
+    EXPECT_EQ(env.allocations - allocations, row.allocations);
+    EXPECT_EQ(env.released.size(), releases) << "nothing is made only to be given back";
+  }
+  EXPECT_EQ(specs.LTransformationOf(), DecorrelationType::Identity);
+  EXPECT_EQ(specs.CTransformationOf(), DecorrelationType::Identity);
+  EXPECT_EQ(specs.QTableIndexOf(1), 7);
+  EXPECT_FALSE(specs.usesClipping());
+  EXPECT_EQ(specs.HiddenBitsOf(), 2);
+
+  EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { specs.DefineRTable(0, 16); }));
+  EXPECT_EQ(specs.RTableIndexOf(0), kNoTable) << "a refused value makes no sub-box";
 }
 
 TEST_F(Boxes, FileTypeBoxHoldsItsBrandsInOneArrayOfJustTheirNumber) {

@@ -63,6 +63,8 @@ class Box : public JKeeper {
 
   // Fills the output stream of a box anew; false if it is not to be written.
   static bool Produce(Box& box);
+  // Unlinks the first box of one list and links it at the head of another.
+  static void MoveFirst(Box*& from, Box*& to);
 
   // For values that are to be stored in a field: raises ErrorOutOfRange above the limit, naming
   // the operation, its source file and the line of the call.

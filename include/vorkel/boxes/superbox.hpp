@@ -28,6 +28,8 @@ class SuperBox : public Box {
  protected:
   // The newest sub-box of this type, or null.
   Box* SubBoxOf(uint32_t type) const;
+  // Takes the first box of the list as its newest sub-box.
+  void Adopt(Box*& list) { MoveFirst(list, sub_boxes_.Head()); }
 
  private:
   void ParseSubBox(ByteStream* stream, uint32_t type, uint64_t size);
