@@ -201,8 +201,11 @@ const float* FloatToneMappingBox::FloatTableOf(uint8_t in_bits, uint8_t out_bits
 int32_t* FloatToneMappingBox::InverseScaledTableOf(uint8_t in_bits, uint8_t out_bits,
                                                    uint8_t in_fract, uint8_t out_fract) {
   constexpr const char* kObject = "FloatToneMappingBox::InverseScaledTableOf";
-  TableSizeFor(out_bits + out_fract, kObject, kFloatSource);
-  if (!out_bits_) out_bits_ = out_bits + out_fract;
+  // The first request fixes the precision, which must leave the inverse a table that can be had.
+  if (!out_bits_) {
+    TableSizeFor(out_bits + out_fract, kObject, kFloatSource);
+    out_bits_ = out_bits + out_fract;
+  }
   CheckRequest(in_bits, out_bits + out_fract, in_fract, kObject);
   return InverseOf([=](float entry) -> double { return std::ldexp(entry, out_fract); }, kObject);
 }

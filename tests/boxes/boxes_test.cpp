@@ -152,6 +152,36 @@ TEST_F(Boxes, AnyTableCanBeInverted) {
   }
 }
 
+TEST_F(Boxes, TablesAnswerOnlyRequestsOfTheirOwnPrecision) {
+  constexpr const char* kOutput =
+      "Codestream is requesting a tone mapping that does not fit to the output bit precision.";
+  constexpr const char* kInput =
+      "Codestream is requesting a tone mapping that does not fit to the input bit precision.";
+  constexpr const char* kFraction =
+      "Codestream is requesting a lookup table in a path that requires fractional bits";
+  const std::vector<uint16_t> integers(256, 1);
+  const std::vector<float> floats(256, 1);
+  auto& tone = New<InverseToneMappingBox>();
+  tone.DefineTable(0, integers.data(), 256, 0);
+  auto& fixed = New<FloatToneMappingBox>();
+  fixed.DefineTable(1, floats.data(), 256, 4);
+  auto& open = New<FloatToneMappingBox>();
+  open.DefineTable(2, floats.data(), 256, 255);
+  EXPECT_NE(tone.ScaledTableOf(8, 8, 0, 0), nullptr);
+  EXPECT_NE(open.InverseScaledTableOf(8, 12, 0, 0), nullptr) << "fixes the output at 12 bits";
+  const std::tuple<std::function<void()>, const char*> cases[] = {
+      {[&] { tone.ScaledTableOf(8, 10, 0, 0); }, kOutput},
+      {[&] { tone.ScaledTableOf(8, 8, 1, 0); }, kFraction},
+      {[&] { tone.InverseScaledTableOf(7, 8, 0, 0); }, kInput},
+      {[&] { fixed.FloatTableOf(8, 8, 0, 0); }, kOutput},
+      {[&] { fixed.InverseScaledTableOf(8, 22, 0, 8); }, kOutput},
+      {[&] { open.FloatTableOf(8, 8, 0, 0); }, kOutput},
+      {[&] { open.InverseScaledTableOf(8, 12, 2, 0); }, kFraction}};
+  for (const auto& [work, reason] : cases) {
+    EXPECT_TRUE(Raises(ErrorInvalidRequest, reason, work));
+  }
+}
+
 TEST_F(Boxes, FloatTableIsInterpolatedForFractionalInputs) {
   float values[256];
   std::iota(values, values + 256, 0.0f);
