@@ -22,6 +22,14 @@ BlockBuffer::BlockBuffer(Frame* frame)
       count_(frame->DepthOf()),
       components_(frame->EnvironOf()) {}
 
+BlockBuffer::~BlockBuffer() {
+  for (ComponentRows& rows : components_) rows.transform.reset();
+  for (ComponentRows& rows : components_) {
+    rows.quantized.list.Clear();
+    rows.residual.list.Clear();
+  }
+}
+
 void BlockBuffer::BuildCommon() { components_.resize(count_); }
 
 const BlockBuffer::ComponentRows& BlockBuffer::RowsOf(uint8_t component) const {

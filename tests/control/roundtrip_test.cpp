@@ -313,6 +313,33 @@ TEST(Buffers, BlockRowsFollowAScan) {
   EXPECT_EQ(buffer.CurrentResidualRow(1), nullptr);
 }
 
+// A block buffer gives back the transforms of all its components before any of their rows.
+TEST(Buffers, GiveBackTheTransformsBeforeTheRows) {
+  struct Rows : BlockBuffer {
+    using BlockBuffer::BlockBuffer;
+    using BlockBuffer::RowsOf;
+  };
+  TestEnviron env;
+  Image image(env);
+  Named("blocks").SetUp(image);
+  Frame* frame = image.FirstFrameOf();
+  std::optional<Rows> buffer(std::in_place, frame);
+  buffer->BuildCommon();
+  buffer->ResetToStartOfScan(nullptr);
+  std::vector<size_t> transforms, rows;
+  for (uint8_t c = 0; c < 3; ++c) {
+    transforms.push_back(env.NumberOf(buffer->RowsOf(c).transform.get()));
+    for (auto* list : {&buffer->RowsOf(c).quantized.list, &buffer->RowsOf(c).residual.list})
+      rows.push_back(env.NumberOf(buffer->BuildImageRow(&list->Head(), frame, c)));
+  }
+  buffer.reset();
+  std::vector<int> order;
+  for (const size_t block : transforms) order.push_back(env.ReleasedAt(block));
+  EXPECT_GE(order.front(), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
+  for (const size_t block : rows) EXPECT_GT(env.ReleasedAt(block), order.back());
+}
+
 TEST(Buffers, GiveASubsampledComponentOnItsOwnGrid) {
   TestEnviron env;
   Image image(env);

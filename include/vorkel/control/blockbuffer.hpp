@@ -33,6 +33,8 @@ class BlockCtrl : public JKeeper {
 class BlockBuffer : public BlockCtrl {
  public:
   explicit BlockBuffer(Frame* frame);
+  // Gives back the transforms of all components, then the rows.
+  ~BlockBuffer() override;
 
   // Sets the components up. May be repeated.
   void BuildCommon();
