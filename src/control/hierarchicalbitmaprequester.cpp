@@ -17,6 +17,16 @@ LineAdapter& HierarchicalBitmapRequester::TopOf() const {
   return *adapters_.back();
 }
 
+// From the top down: each level above the first, then the merger that joins it to those below; the
+// first level last.
+HierarchicalBitmapRequester::~HierarchicalBitmapRequester() {
+  while (adapters_.size() > 1) {
+    adapters_[adapters_.size() - 2].reset();
+    adapters_.pop_back();
+    adapters_.pop_back();
+  }
+}
+
 void HierarchicalBitmapRequester::AddImageScale(Frame* frame, bool expand_h, bool expand_v) {
   adapters_.reserve(adapters_.size() + 2);
   std::unique_ptr<LineAdapter> level(static_cast<LineAdapter*>(frame->BuildLineAdapter())), merger;

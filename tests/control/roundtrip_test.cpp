@@ -465,5 +465,32 @@ TEST(Buffers, PyramidGivesBackThePictureHoweverItIsCut) {
   }
 }
 
+// The top first: the level of the newest frame, then the merger that joins it to those below, and
+// so on down to the level of the first frame.
+TEST(Buffers, PyramidIsGivenBackFromTheTopDown) {
+  TestEnviron env;
+  Image image(env);
+  Parse(*image.TablesOf(), FlatSteps(1));
+  Frame main(&image, image.TablesOf(), HierarchicalDHP),
+      first(&image, image.TablesOf(), HuffmanLossless),
+      second(&image, image.TablesOf(), HuffmanDiffLossless),
+      third(&image, image.TablesOf(), HuffmanDiffLossless);
+  for (Frame* frame : {&main, &first, &second, &third}) Pyramid::Shape(*frame, kWidth, kHeight);
+  std::optional<HierarchicalBitmapRequester> buffer(std::in_place, &main);
+  std::vector<size_t> blocks;  // in the order expected: a level goes first, its merger second
+  for (Frame* frame : {&first, &second, &third}) {
+    buffer->AddImageScale(frame, false, false);
+    if (frame == &first) blocks.insert(blocks.begin(), env.allocations - 1);
+    if (frame != &first) blocks.insert(blocks.begin(), {env.allocations - 2, env.allocations - 1});
+  }
+  buffer->PrepareForEncoding();
+  Picture({kWidth}, kHeight).Paint().EncodeInto(*buffer);
+  buffer.reset();
+  std::vector<int> order;
+  for (const size_t block : blocks) order.push_back(env.ReleasedAt(block));
+  EXPECT_GE(order.front(), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
+}
+
 }  // namespace
 }  // namespace vorkel::test

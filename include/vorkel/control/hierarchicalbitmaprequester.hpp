@@ -13,6 +13,8 @@ class HierarchicalBitmapRequester : public BitmapRequester {
  public:
   explicit HierarchicalBitmapRequester(Frame* frame)
       : BitmapRequester(frame), adapters_(EnvironOf()) {}
+  // Gives the pyramid back from the top down, then the resamplers.
+  ~HierarchicalBitmapRequester() override;
 
   // Puts the frame on top of the pyramid, and gives it its buffer. To be prepared again afterwards.
   void AddImageScale(Frame* frame, bool expand_h, bool expand_v);
