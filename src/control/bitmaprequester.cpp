@@ -9,6 +9,11 @@ namespace vorkel {
 
 constexpr char kSource[] = "control/bitmaprequester";
 
+BitmapRequester::Resamplers::~Resamplers() {
+  for (auto& downsampler : down) downsampler.reset();
+  for (auto& upsampler : up) upsampler.reset();
+}
+
 void BitmapRequester::Resamplers::ProvideUp(const Component& component, uint32_t width,
                                             uint32_t height, bool centered) {
   auto& slot = up[component.IndexOf()];

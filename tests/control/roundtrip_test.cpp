@@ -340,6 +340,28 @@ TEST(Buffers, GiveBackTheTransformsBeforeTheRows) {
   for (const size_t block : rows) EXPECT_GT(env.ReleasedAt(block), order.back());
 }
 
+// The downsamplers, then the upsamplers, each in the order of the components.
+TEST(Buffers, GiveBackTheResamplersInTheOrderOfTheComponents) {
+  struct Resampled : LineBitmapRequester {
+    using LineBitmapRequester::LineBitmapRequester;
+    using LineBitmapRequester::resamplers_;
+  };
+  TestEnviron env;
+  Image image(env);
+  Named("subsampled lines").SetUp(image);
+  std::optional<Resampled> buffer(std::in_place, image.FirstFrameOf());
+  buffer->PrepareForEncoding();
+  buffer->PrepareForDecoding();
+  std::vector<size_t> blocks;
+  for (const size_t c : {1, 2}) blocks.push_back(env.NumberOf(buffer->resamplers_.down[c].get()));
+  for (const size_t c : {1, 2}) blocks.push_back(env.NumberOf(buffer->resamplers_.up[c].get()));
+  buffer.reset();
+  std::vector<int> order;
+  for (const size_t block : blocks) order.push_back(env.ReleasedAt(block));
+  EXPECT_GE(order.front(), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
+}
+
 TEST(Buffers, GiveASubsampledComponentOnItsOwnGrid) {
   TestEnviron env;
   Image image(env);

@@ -42,6 +42,11 @@ class BitmapRequester : public BitmapCtrl {
  protected:
   // The resamplers of the components of one frame, where they are needed.
   struct Resamplers {
+    Resamplers() = default;
+    Resamplers(const Resamplers&) = delete;
+    // Gives back the downsamplers, then the upsamplers, each in the order of the components.
+    ~Resamplers();
+
     void ProvideUp(const Component& component, uint32_t width, uint32_t height, bool centered);
     void ProvideDown(const Component& component, uint32_t width, uint32_t height, bool interpolate);
     void PostImageHeight(uint32_t height);
