@@ -5,8 +5,13 @@
 
 namespace vorkel {
 
+// Line by line: the samples, then the line.
 LineList::~LineList() {
-  for (Line& line : lines_) env_->FreeMem(line.data, length_ * sizeof(int32_t));
+  while (Line* line = Head()) {
+    env_->FreeMem(line->data, length_ * sizeof(int32_t));
+    Head() = line->next;
+    delete line;
+  }
 }
 
 Line* LineList::Provide(Line*& cell) {

@@ -278,6 +278,29 @@ TEST(Buffers, EncodeTheWholeWidthOfANarrowRequest) {
   }
 }
 
+// Each line goes back with its samples before the next one.
+TEST(Buffers, GiveBackTheirLinesOneByOne) {
+  TestEnviron env;
+  Image image(env);
+  Named("lines").SetUp(image);
+  std::optional<LineBuffer> buffer(std::in_place, image.FirstFrameOf());
+  buffer->BuildCommon();
+  buffer->CreateBuffer();
+  std::vector<std::pair<size_t, size_t>> lines;
+  for (uint8_t c = 0; c < 3; ++c) {
+    for (const Line& line : Chain(buffer->LinesOf(c).Head()))
+      lines.emplace_back(env.NumberOf(&line), env.NumberOf(line.data));
+  }
+  ASSERT_EQ(lines.size(), 3 * kHeight);
+  buffer.reset();
+  int last = -1;
+  for (const auto& [line, samples] : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_GT(std::min(env.ReleasedAt(line), env.ReleasedAt(samples)), last);
+    last = std::max(env.ReleasedAt(line), env.ReleasedAt(samples));
+  }
+}
+
 TEST(Buffers, AShortListIsToppedUpToEightLines) {
   TestEnviron env;
   Image image(env);
