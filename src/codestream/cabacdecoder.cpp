@@ -4,11 +4,12 @@ namespace vorkel {
 
 void TDecBinCABAC::start() {
   range_ = 510;
-  shifted_ = 0;
+  ahead_ = 0;
   bin_count_ = 0;
   cycle_ = 0;
-  value_ = static_cast<uint32_t>(source_->Get()) << 8;
-  value_ |= static_cast<uint32_t>(source_->Get());
+  uint32_t value = static_cast<uint32_t>(source_->Get()) << 8;
+  value |= static_cast<uint32_t>(source_->Get());
+  value_ = uint64_t{value} << kLow;
 }
 
 void TDecBinCABAC::decodeBinsEP(uint32_t& bins, int count) {
@@ -17,7 +18,7 @@ void TDecBinCABAC::decodeBinsEP(uint32_t& bins, int count) {
     const int step = std::min(count, 8);
     Shift(static_cast<uint32_t>(step));
     for (int bit = step - 1; bit >= 0; --bit) {
-      bins = bins << 1 | TakeBypass(range_ << (kLookAhead + bit));
+      bins = bins << 1 | TakeBypass(Scaled(range_) << bit);
     }
   }
 }

@@ -151,6 +151,90 @@ TEST_F(Cabac, RunsOfOnesAreTheSameBinsOneByOne) {
   EXPECT_GT(settled, 10);
 }
 
+// Hands its bytes out a few at a time, and notes where each window that it opens starts.
+class Trickle : public ByteStream {
+ public:
+  Trickle(Environ* env, Bytes bytes, size_t chunk)
+      : ByteStream(env, 0), bytes_(std::move(bytes)), chunk_(chunk) {}
+
+  uint32_t Fill() override {
+    const size_t at = FilePosition();
+    const size_t size = std::min(chunk_, bytes_.size() - at);
+    fills.push_back(at);
+    if (size > 0) window_.Advance(bytes_.data() + at, size);
+    return static_cast<uint32_t>(size);
+  }
+  void Flush() override {}
+  int32_t Query() override { return 0; }
+  int32_t PeekWord() override { return EndOfStream; }
+
+  std::vector<size_t> fills;
+
+ private:
+  Bytes bytes_;
+  size_t chunk_;
+};
+
+// An engine that holds the window loads bytes before they are due. Its bins, the place that it
+// shows the stream at and the windows that the stream opens must be those of one that does not,
+// also past the end of the data and with a register that damaged data has driven out of range.
+TEST_F(Cabac, BytesLoadedAheadChangeNeitherBinsNorTheStreamsPlace) {
+  std::minstd_rand random;
+  Bytes noise(700), damaged(700, 0xFF);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  for (size_t i = 0; i < damaged.size(); i += 3) damaged[i] = static_cast<uint8_t>(random());
+  for (const Bytes& bytes : {noise, damaged}) {
+    for (const size_t chunk : {1, 5, 11, 64, 4096}) {
+      SCOPED_TRACE(chunk);
+      Trickle held_source(env, bytes, chunk), plain_source(env, bytes, chunk);
+      TDecBinCABAC held, plain;
+      held.init(&held_source, nullptr);
+      plain.init(&plain_source, nullptr);
+      held.start();
+      plain.start();
+      held.HoldWindow();
+      ContextModel held_models[2] = {Even(), Even()}, plain_models[2] = {Even(), Even()};
+      for (int op = 0; op < 4000; ++op) {  // some 2,000 bytes: well past the end of the data
+        const uint32_t choice = random() % 16;
+        const auto count = static_cast<int>(random() % 20 + 1);
+        uint32_t bins = 0, expected = 0;
+        if (choice < 6) {
+          held.decodeBin(bins, held_models[choice % 2]);
+          plain.decodeBin(expected, plain_models[choice % 2]);
+        } else if (choice < 10) {
+          held.decodeBinEP(bins);
+          plain.decodeBinEP(expected);
+        } else if (choice == 10) {
+          held.decodeBinsEP(bins, count);
+          plain.decodeBinsEP(expected, count);
+        } else if (choice == 11) {
+          bins = held.decodeOnes(held_models[0], static_cast<uint32_t>(count));
+          expected = plain.decodeOnes(plain_models[0], static_cast<uint32_t>(count));
+        } else if (choice == 12) {
+          held.decodeBinTrm(bins);
+          plain.decodeBinTrm(expected);
+        } else if (choice == 13) {
+          held.align();
+          plain.align();
+          held.decodeAlignedBinsEP(bins, count);
+          plain.decodeAlignedBinsEP(expected, count);
+        } else if (choice == 14) {
+          held.ShowWindow();
+          bins = static_cast<uint32_t>(held_source.FilePosition());
+          expected = static_cast<uint32_t>(plain_source.FilePosition());
+        } else {  // as at the end of a line
+          held.GiveWindowBack();
+          bins = static_cast<uint32_t>(held_source.FilePosition());
+          expected = static_cast<uint32_t>(plain_source.FilePosition());
+          held.HoldWindow();
+        }
+        ASSERT_EQ(bins, expected) << "operation " << op << ", choice " << choice;
+      }
+      EXPECT_EQ(held_source.fills, plain_source.fills);
+    }
+  }
+}
+
 TEST_F(Cabac, EncoderFlagsAWindowThatOverflows) {
   encoder.finish();
   EXPECT_EQ(sink.Written(), Hex("40"));
