@@ -26,7 +26,7 @@ uint32_t Reduced(uint32_t size, bool expanding) { return expanding ? (size + 1) 
 
 }  // namespace
 
-Image::Image(Environ* env) : JKeeper(env), row_bytes_(env) {}
+Image::Image(Environ* env) : JKeeper(env) {}
 
 // In this order, which a client's memory hook can see. A child's tables belong to its master's,
 // which gives them up with the child.
@@ -43,7 +43,8 @@ Image::~Image() {
   buffer_.reset();
   current_plane_.reset();
   reference_plane_.reset();
-  EnvVector<RowBytes>(EnvironOf()).swap(row_bytes_);
+  line_totals_.reset();
+  for (RowCounts& table : line_bytes_) table.reset();
   checksum_.reset();
   side_channel_.reset();
   checksum_boxes_.Clear();

@@ -1,8 +1,8 @@
 // The byte budget of a LUT file, and the plane settings of its encoder.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <numeric>
 
 #include "tools/report.hpp"
 #include "vorkel/codestream/image.hpp"
@@ -19,27 +19,29 @@ constexpr int kRowsInGroup = 4;
 
 }  // namespace
 
-Image::RowBytes& Image::RowBytesOf(int line, const char* object) {
-  row_bytes_.resize(HeightOf());
-  if (static_cast<size_t>(line) >= row_bytes_.size()) {
-    Fail(ErrorOutOfRange, object, "there is no such row");
+EnvVector<int32_t>& Image::RowsOf(RowCounts& counts, int line, const char* object) {
+  const uint32_t height = HeightOf();
+  if (line >= 0 && static_cast<uint32_t>(line) < height) {
+    if (!counts) counts.emplace(height, 0, EnvironOf());
+    // A table made while the height was still smaller has no place for the row.
+    if (static_cast<uint32_t>(line) < counts->size()) return *counts;
   }
-  return row_bytes_[line];
+  Fail(ErrorOutOfRange, object, "there is no such row");
 }
 
-// Where a table keeps the count of this sub-stream of the current scan.
-int32_t& Image::CountOf(ByteCounts& counts, int sub_stream, const char* object) const {
+// The table of this sub-stream of the current scan.
+int Image::CountTableOf(int sub_stream, const char* object) const {
   const Frame& frame = MainFrame(object);
   const int channel = frame.CurrentChannelOf();
   if (sub_stream < 0 || sub_stream >= kMaxSubStreams || channel >= kMaxChannels) {
     Fail(ErrorOutOfRange, object, "there is no such sub-stream");
   }
-  return counts[(channel * kMaxPlanes + frame.PlaneIdxOf()) * kMaxSubStreams + sub_stream];
+  return (sub_stream * kMaxChannels + channel) * kMaxPlanes + frame.PlaneIdxOf();
 }
 
 void Image::setLineByteSize(int line, int sub_stream, int bytes) {
   constexpr const char* kObject = "Image::setLineByteSize";
-  CountOf(RowBytesOf(line, kObject).chunks, sub_stream, kObject) = bytes;
+  RowsOf(line_bytes_[CountTableOf(sub_stream, kObject)], line, kObject)[line] = bytes;
   if (bytes > kMaxChunkBytes) {
     Fail(ErrorInvalidRequest, kObject,
          "The bytes of the each block exceed the max block bytes. 'Near' needs to be changed");
@@ -47,16 +49,23 @@ void Image::setLineByteSize(int line, int sub_stream, int bytes) {
 }
 
 void Image::setPlaneByteSize(int sub_stream, int bytes) {
-  CountOf(plane_bytes_, sub_stream, "Image::setPlaneByteSize") = bytes;
+  plane_bytes_[CountTableOf(sub_stream, "Image::setPlaneByteSize")] = bytes;
 }
 
 void Image::resetLineByteSize() {
-  for (RowBytes& row : row_bytes_) row.chunks = {};
+  for (RowCounts& table : line_bytes_) {
+    if (table) std::ranges::fill(*table, 0);
+  }
 }
 
 bool Image::TestLineByte(int line, int) {
-  RowBytes& row = RowBytesOf(line, "Image::TestLineByte");
-  row.total = Padded(std::accumulate(row.chunks.begin(), row.chunks.end(), int64_t{0}));
+  EnvVector<int32_t>& totals = RowsOf(line_totals_, line, "Image::TestLineByte");
+  int64_t total = 0;
+  for (const RowCounts& table : line_bytes_) {
+    if (table && static_cast<size_t>(line) < table->size()) total += (*table)[line];
+  }
+  // Held in 32 bits; a sum beyond them stays over every limit rather than wrapping below one.
+  totals[line] = static_cast<int32_t>(std::min<int64_t>(Padded(total), INT32_MAX));
 
   int64_t length_table = 0;
   for (int plane = 0; plane < PlaneNumOf(); ++plane) {
@@ -67,9 +76,9 @@ bool Image::TestLineByte(int line, int) {
   length_table = Padded(length_table);
 
   const int place = line % kRowsInGroup;
-  if (place == kRowsInGroup - 1 || &row == &row_bytes_.back()) {
+  if (place == kRowsInGroup - 1 || static_cast<size_t>(line) + 1 == totals.size()) {
     int64_t group = kRowsInGroup * length_table;
-    for (int k = 0; k <= place; ++k) group += row_bytes_[line - k].total;
+    for (int k = 0; k <= place; ++k) group += totals[line - k];
     if (group >= four_line_budget_) {
       std::fprintf(stderr,
                    "Over 4-Line compression ratio, line: %d, MaxLineByte: %d, LineBytes: %d \n",
@@ -77,10 +86,10 @@ bool Image::TestLineByte(int line, int) {
       return false;
     }
   }
-  if (row.total + length_table >= kRowByteLimit) {
+  if (totals[line] + length_table >= kRowByteLimit) {
     std::fprintf(stderr,
                  "Over 1-Line compression ratio, line: %d, MaxLineByte: %d, LineBytes: %d \n", line,
-                 kRowByteLimit, static_cast<int>(row.total + length_table));
+                 kRowByteLimit, static_cast<int>(totals[line] + length_table));
     return false;
   }
   return true;

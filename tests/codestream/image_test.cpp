@@ -141,6 +141,36 @@ TEST_F(Images, ReleaseTheirPartsInTheirOrder) {
   EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
 }
 
+// A table of row counts for each sub-stream, channel and plane, made when it is first written, and
+// the row totals, made when a row is first tested; given back totals first, then the tables by
+// sub-stream, channel and plane.
+TEST_F(Images, KeepTheRowBytesOfEachSubStreamChannelAndPlaneApart) {
+  auto* owner = new (env) Image(env);
+  uint32_t widths[] = {20, 20};
+  owner->InstallDefaultParameters(widths, 6, 2, 8, LSNearLossless, 0, false, false, nullptr,
+                                  nullptr, 0, nullptr);
+  const size_t first = env.sizes.size();
+  owner->setLineByteSize(0, 1, 10);  // sub-stream 1, channel 0, plane 0
+  owner->setLineByteSize(5, 1, 20);
+  owner->FirstFrameOf()->NextScan();
+  owner->setPlaneIdx(3);
+  owner->setLineByteSize(2, 4, 30);  // sub-stream 4, channel 1, plane 3
+  owner->setLineByteSize(2, 0, 40);  // sub-stream 0, channel 1, plane 3
+  EXPECT_TRUE(owner->TestLineByte(2, 0));
+  const std::vector<uint32_t> six_counts(4, 6 * sizeof(int32_t));
+  EXPECT_EQ(std::vector<uint32_t>(env.sizes.begin() + static_cast<std::ptrdiff_t>(first),
+                                  env.sizes.end()),
+            six_counts);
+
+  env.released.clear();
+  delete owner;
+  std::vector<size_t> released;
+  for (const size_t block : env.released) {
+    if (block >= first) released.push_back(block - first);
+  }
+  EXPECT_EQ(released, (std::vector<size_t>{3, 2, 0, 1}));
+}
+
 TEST_F(Images, RefuseSettingsThatTheirProcessLacks) {
   const std::tuple<ScanType, uint8_t, uint8_t, uint8_t, const char*> cases[] = {
       {LSNearLossless, 1, 8, 1, "JPEG-LS does not support hierarchical coding"},

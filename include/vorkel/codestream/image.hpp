@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "vorkel/marker/lutgeometry.hpp"
 #include "vorkel/marker/scantype.hpp"
@@ -132,11 +133,9 @@ class Image : public JKeeper {
  private:
   static constexpr int32_t kDefaultFourLineBudget = 200;
 
-  using ByteCounts = std::array<int32_t, kMaxChannels * kMaxPlanes * kMaxSubStreams>;
-  struct RowBytes {
-    ByteCounts chunks{};
-    int64_t total = 0;  // as of the row's last test
-  };
+  static constexpr int kCountTables = kMaxSubStreams * kMaxChannels * kMaxPlanes;
+  // One count a row, made on first use.
+  using RowCounts = std::optional<EnvVector<int32_t>>;
 
   Frame& MainFrame(const char* object) const;
   bool isChild() const { return residual_master_ || alpha_master_; }
@@ -162,8 +161,8 @@ class Image : public JKeeper {
   void WriteExpansion(Frame* level, ByteStream* stream);
 
   BitmapCtrl* AlphaBufferFor(const RectangleRequest& request, const char* object) const;
-  RowBytes& RowBytesOf(int line, const char* object);
-  int32_t& CountOf(ByteCounts& counts, int sub_stream, const char* object) const;
+  int CountTableOf(int sub_stream, const char* object) const;
+  EnvVector<int32_t>& RowsOf(RowCounts& counts, int line, const char* object);
 
   Image* residual_master_ = nullptr;
   Image* alpha_master_ = nullptr;
@@ -192,8 +191,9 @@ class Image : public JKeeper {
   OwnedList<Box> checksum_boxes_;  // written by the trailer
 
   int32_t four_line_budget_ = kDefaultFourLineBudget;
-  EnvVector<RowBytes> row_bytes_;
-  ByteCounts plane_bytes_{};
+  RowCounts line_totals_;
+  std::array<RowCounts, kCountTables> line_bytes_;  // by sub-stream, channel and plane
+  std::array<int32_t, kCountTables> plane_bytes_{};
 };
 
 }  // namespace vorkel
