@@ -36,13 +36,14 @@ std::unique_ptr<Trafo> Make(const Frame* frame, const Frame* residual) {
   return MakeOwned<Trafo>(frame->EnvironOf(), frame->EnvironOf(), dc, max, rdc, rmax, odc, omax);
 }
 
+constexpr char kDeeperThan8[] =
+    "invalid data type selected for the image, image precision is deeper than 8 bits";
+constexpr char kDeeperThan16[] =
+    "invalid data type selected for the image, image precision is deeper than 16 bits";
+
 template <typename External>
-void CheckOutputFits(const Frame* frame, const char* object) {
-  if (RangesFor(frame, nullptr).omax <= std::numeric_limits<External>::max()) return;
-  FailIn(frame->EnvironOf(), ErrorOutOfRange, object,
-         sizeof(External) == 1
-             ? "invalid data type selected for the image, image precision is deeper than 8 bits"
-             : "invalid data type selected for the image, image precision is deeper than 16 bits");
+bool OutputFits(const Frame* frame) {
+  return RangesFor(frame, nullptr).omax <= std::numeric_limits<External>::max();
 }
 
 // A YCbCrTrafo and, for 16-bit samples, its sibling with output conversion.
@@ -154,7 +155,6 @@ ColorTrafo* ColorTransformerFactory::BuildColorTransformer(Frame* frame, Frame* 
 template <typename External>
 ColorTrafo* ColorTransformerFactory::BuildLossless(Frame* frame) {
   if (frame->DepthOf() != 1 && frame->DepthOf() != 3) return nullptr;
-  CheckOutputFits<External>(frame, "ColorTransformerFactory::BuildLSTransformation");
   if (frame->DepthOf() == 1) {
     const ColorTrafo::Ranges ranges = RangesFor(frame, nullptr);
     return Keep(MakeOwned<TrivialTrafo<int32_t, External, 1>>(EnvironOf(), EnvironOf(), ranges.odc,
@@ -170,8 +170,23 @@ ColorTrafo* ColorTransformerFactory::BuildLSTransformation(uint8_t pixel_type, F
                                                            Frame* residual, MergingSpecBox*,
                                                            uint8_t flags, int ltrafo, int rtrafo) {
   if (residual || flags != 0 || ltrafo != kJpegLs || rtrafo != kNone) return nullptr;
-  if (pixel_type == PixelTypeU8) return BuildLossless<uint8_t>(frame);
-  return pixel_type == PixelTypeU16 ? BuildLossless<uint16_t>(frame) : nullptr;
+  // Each depth and sample width refuses from a line of its own, so that a report tells them apart.
+  const Requirement fits(EnvironOf(), ErrorOutOfRange,
+                         "ColorTransformerFactory::BuildLSTransformation", kSource);
+  const uint8_t depth = frame->DepthOf();
+  if (pixel_type == PixelTypeU8) {
+    const bool deep = !OutputFits<uint8_t>(frame);
+    fits(!deep || depth != 1, kDeeperThan8);
+    fits(!deep || depth != 3, kDeeperThan8);
+    return BuildLossless<uint8_t>(frame);
+  }
+  if (pixel_type == PixelTypeU16) {
+    const bool deep = !OutputFits<uint16_t>(frame);
+    fits(!deep || depth != 1, kDeeperThan16);
+    fits(!deep || depth != 3, kDeeperThan16);
+    return BuildLossless<uint16_t>(frame);
+  }
+  return nullptr;
 }
 
 template <typename External>
@@ -184,7 +199,6 @@ IntegerTrafo* ColorTransformerFactory::BuildForDepth(Frame* frame, Frame* residu
       &ColorTransformerFactory::BuildIntegerTransformationExtensive<3, External>,
       &ColorTransformerFactory::BuildIntegerTransformationFour<External>};
   if (frame->DepthOf() < 1 || frame->DepthOf() > kBuilders.size()) return nullptr;
-  CheckOutputFits<External>(frame, "ColorTransformerFactory::BuildRTransformation");
   return (this->*kBuilders[frame->DepthOf() - 1])(frame, residual, specs, flags, ltrafo, rtrafo);
 }
 
@@ -193,10 +207,24 @@ IntegerTrafo* ColorTransformerFactory::BuildIntegerTransformation(uint8_t pixel_
                                                                   MergingSpecBox* specs,
                                                                   uint8_t flags, int ltrafo,
                                                                   int rtrafo) {
+  // As for the JPEG-LS transformers, every depth and sample width refuses from its own line.
+  const Requirement fits(EnvironOf(), ErrorOutOfRange,
+                         "ColorTransformerFactory::BuildRTransformation", kSource);
+  const uint8_t depth = frame->DepthOf();
   if (pixel_type == PixelTypeU8) {
+    const bool deep = !OutputFits<uint8_t>(frame);
+    fits(!deep || depth != 1, kDeeperThan8);
+    fits(!deep || depth != 2, kDeeperThan8);
+    fits(!deep || depth != 3, kDeeperThan8);
+    fits(!deep || depth != 4, kDeeperThan8);
     return BuildForDepth<uint8_t>(frame, residual, specs, flags, ltrafo, rtrafo);
   }
   if (pixel_type == PixelTypeU16) {
+    const bool deep = !OutputFits<uint16_t>(frame);
+    fits(!deep || depth != 1, kDeeperThan16);
+    fits(!deep || depth != 2, kDeeperThan16);
+    fits(!deep || depth != 3, kDeeperThan16);
+    fits(!deep || depth != 4, kDeeperThan16);
     return BuildForDepth<uint16_t>(frame, residual, specs, flags, ltrafo, rtrafo);
   }
   return nullptr;

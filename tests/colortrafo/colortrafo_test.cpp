@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
@@ -173,6 +174,52 @@ TEST(Factory, RefusesOtherCombinationsEveryTime) {
       EXPECT_TRUE(Raises(code, [&] { factory.Build(); })) << testing::PrintToString(order.segments);
     }
   }
+}
+
+// A 12-bit frame holds more than 8-bit samples; 8 residual bits on top, more than 16-bit ones.
+TEST(Factory, RefusesOutputTooDeepForItsSamplesFromADistinctPlaceForEachDepthAndWidth) {
+  constexpr const char* kLossless = "ColorTransformerFactory::BuildLSTransformation";
+  constexpr const char* kInteger = "ColorTransformerFactory::BuildRTransformation";
+  constexpr const char* kDeeper8 =
+      "invalid data type selected for the image, image precision is deeper than 8 bits";
+  constexpr const char* kDeeper16 =
+      "invalid data type selected for the image, image precision is deeper than 16 bits";
+  const struct {
+    bool lossless;
+    uint8_t depth, pixel_type;
+  } cases[] = {{true, 1, PixelTypeU8},   {true, 1, PixelTypeU16},  {true, 3, PixelTypeU8},
+               {true, 3, PixelTypeU16},  {false, 1, PixelTypeU8},  {false, 1, PixelTypeU16},
+               {false, 2, PixelTypeU8},  {false, 2, PixelTypeU16}, {false, 3, PixelTypeU8},
+               {false, 3, PixelTypeU16}, {false, 4, PixelTypeU8},  {false, 4, PixelTypeU16}};
+  std::set<int32_t> lines;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << row.lossless << " " << int{row.depth} << " " << int{row.pixel_type});
+    TestEnviron env;
+    Image image(env);
+    Parse(*image.TablesOf(),
+          FlatSteps(1) + (row.pixel_type == PixelTypeU16 ? Specs("82") : Bytes()));
+    uint32_t widths[] = {8, 8, 8, 8};
+    image.InstallDefaultParameters(widths, 8, row.depth, 12, HuffmanProgressive, 0, false, false,
+                                   nullptr, nullptr, 0, nullptr);
+    ColorTransformerFactory factory(image.TablesOf());
+    Frame* frame = image.FirstFrameOf();
+    Exception error;
+    try {
+      if (row.lossless) {
+        factory.BuildLSTransformation(row.pixel_type, frame, nullptr, nullptr, 0, 3, 0);
+      } else {
+        factory.BuildIntegerTransformation(row.pixel_type, frame, nullptr, nullptr, 1, 1, 0);
+      }
+    } catch (const Exception& raised) {
+      error = raised;
+    }
+    EXPECT_EQ(error.ErrorOf(), ErrorOutOfRange);
+    EXPECT_STREQ(error.ObjectOf(), row.lossless ? kLossless : kInteger);
+    EXPECT_STREQ(error.ReasonOf(), row.pixel_type == PixelTypeU8 ? kDeeper8 : kDeeper16);
+    lines.insert(error.LineOf());
+  }
+  EXPECT_EQ(lines.size(), std::size(cases)) << "each refuses from a line of its own";
 }
 
 TEST(Factory, IsMadeBeforeAResidualOfTheWrongPrecisionIsRefused) {
