@@ -98,13 +98,13 @@ TEST(Huffman, RefusesMoreCodesThanFit) {
 // A table gives its symbols back before its decoder, its coder and then its statistics, and takes
 // exactly the room that its new symbols need.
 TEST(Huffman, GiveBackTheirPartsInTheirOrder) {
-  enum Part { kSymbols, kDecoder, kCoder, kStatistics };
+  enum Member { kSymbols, kDecoder, kCoder, kStatistics };
   using Table = std::optional<HuffmanTemplate>;
   const Bytes two_codes = Hex("0002") + Bytes(14) + Hex("0102");
   const struct {
     const char* step;
     std::function<void(Table&, ByteStream*)> run;
-    std::vector<Part> released;
+    std::vector<Member> released;
     std::vector<uint32_t> taken;  // the sizes of the requests made
   } cases[] = {
       {"ResetEntries(0)",
@@ -144,7 +144,7 @@ TEST(Huffman, GiveBackTheirPartsInTheirOrder) {
     const size_t requests = env.sizes.size();
     run(table, &second);
     std::vector<size_t> expected;
-    for (const Part part : released) expected.push_back(blocks[part]);
+    for (const Member member : released) expected.push_back(blocks[member]);
     EXPECT_EQ(env.released, expected);
     EXPECT_EQ(std::vector(env.sizes.begin() + static_cast<ptrdiff_t>(requests), env.sizes.end()),
               taken);
