@@ -39,6 +39,14 @@ struct Codec : testing::Test {
     EXPECT_EQ(ReadFile(outputs[0]), packed.tables[0]);
     EXPECT_EQ(ReadFile(outputs[1]), packed.tables[1]);
   }
+  // Destroys the codec and returns the blocks among its first seven that came back, in order.
+  std::vector<size_t> DestroyAndListFirstBlocks() {
+    JPEG::Destruct(std::exchange(jpeg, nullptr));
+    std::vector<size_t> first_blocks;
+    std::ranges::copy_if(watcher.released, std::back_inserter(first_blocks),
+                         [](size_t number) { return number <= 7; });
+    return first_blocks;
+  }
   void ExpectNoTemporaryFile() const {
     for (const std::string& name : dir.Names()) EXPECT_FALSE(name.ends_with(".dec")) << name;
   }
@@ -101,11 +109,7 @@ TEST_F(Codec, TakesItsObjectsInOrderAndGivesThemBackOnlyWhenDestroyed) {
   ASSERT_EQ(Read({DecodeTagStopFlags, StopAfterHeader}), 1);
   ASSERT_EQ(Read(), 1);
   EXPECT_EQ(watcher.released, std::vector<size_t>{});
-  JPEG::Destruct(std::exchange(jpeg, nullptr));
-  std::vector<size_t> first_blocks;
-  std::ranges::copy_if(watcher.released, std::back_inserter(first_blocks),
-                       [](size_t number) { return number <= 7; });
-  EXPECT_EQ(first_blocks, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(DestroyAndListFirstBlocks(), (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7, 0}));
   EXPECT_EQ(watcher.released.back(), 0u);
 }
 
@@ -122,11 +126,7 @@ TEST_F(Codec, KeepsItsObjectsAfterAFailedReadUntilDestroyed) {
   EXPECT_EQ(Read(), 0);
   EXPECT_EQ(jpeg->reTestNear(0), 0);
   EXPECT_EQ(watcher.released, std::vector<size_t>{});
-  JPEG::Destruct(std::exchange(jpeg, nullptr));
-  std::vector<size_t> first_blocks;
-  std::ranges::copy_if(watcher.released, std::back_inserter(first_blocks),
-                       [](size_t number) { return number <= 7; });
-  EXPECT_EQ(first_blocks, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(DestroyAndListFirstBlocks(), (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7, 0}));
 }
 
 TEST_F(Codec, StaysFailed) {
