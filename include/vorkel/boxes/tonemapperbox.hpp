@@ -29,9 +29,10 @@ class ToneMapperBox : public Box {
   using Box::Box;
 
   // The length of a table with this many index bits; raises ErrorOutOfRange if none can be so long.
+  // A negative count wraps to a large one, which is refused as too long.
   size_t TableSizeFor(int bits, const char* object, const char* source,
                       int line = __builtin_LINE()) const {
-    return size_t{1} << Checked(bits, 29, object, source, line);
+    return size_t{1} << Checked(static_cast<uint32_t>(bits), 29, object, source, line);
   }
 
   std::optional<uint8_t> index_;

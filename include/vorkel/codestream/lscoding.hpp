@@ -66,7 +66,7 @@ class GolombStatistics {
       const int32_t unhalved = std::max(reset - n_, 0);
       n_ += unhalved;
       Count(reset);
-      count -= unhalved + 1;
+      count -= static_cast<uint32_t>(unhalved + 1);
     }
     n_ += static_cast<int32_t>(count);
   }
@@ -77,7 +77,8 @@ class GolombStatistics {
 
   void Enqueue() {
     // The least k with N << k >= A. A loop would end unpredictably; nothing waits for the division.
-    const uint32_t quotient = static_cast<uint32_t>(std::max(a_, 1) - 1) / n_;
+    const uint32_t quotient =
+        static_cast<uint32_t>(std::max(a_, 1) - 1) / static_cast<uint32_t>(n_);
     const uint64_t k = std::min<uint32_t>(std::bit_width(2 * quotient + 1) - 1, kOutOfBounds);
     queue_ = queue_ >> kBitsPerEntry | k << (kBitsPerEntry * (kDelay - 1));
   }

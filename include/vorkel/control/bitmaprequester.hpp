@@ -117,7 +117,7 @@ class BitmapRequester : public BitmapCtrl {
         downsampler.DownsampleRegion(bx, by, block.data());
         store(bx, by, block.data());
       }
-      downsampler.RemoveBlocks(by);
+      downsampler.RemoveBlocks(static_cast<uint32_t>(by));
       finish();
     }
   }

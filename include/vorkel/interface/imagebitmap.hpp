@@ -38,10 +38,12 @@ struct ImageBitMap {
   void DefineBitMap(void* buffer, uint8_t type, const RectAngle<int32_t>& rect,
                     uint32_t pixels_per_row);
 
-  // Computed on integers, because the origin of a bitmap may lie outside the client's buffer.
+  // Computed on integers, because the origin of a bitmap may lie outside the client's buffer. A
+  // negative offset wraps to its two's complement, so adding it steps back.
   void* AddressOf(int64_t x, int64_t y) const {
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(base) + x * bytes_per_pixel +
-                                   y * bytes_per_row);
+    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(base) +
+                                   static_cast<uintptr_t>(x * bytes_per_pixel) +
+                                   static_cast<uintptr_t>(y * bytes_per_row));
   }
 
   uint32_t width = 0;
