@@ -306,6 +306,37 @@ TEST_F(Boxes, MatrixTimesItsInverseIsTheIdentity) {
   }
 }
 
+// Once the first pass has taken the 1 of diag(1, 0, 0), only zeros are left to pivot on. Going on
+// with the entry that has been the pivot already would answer diag(1, 0, 0) as its own inverse.
+TEST_F(Boxes, MatrixWithOnlyZerosLeftToPivotOnHasNoInverse) {
+  constexpr char kSingular[] =
+      "Invalid decorrelation matrix provided, the matrix is not invertible";
+  auto& fixed = New<LinearTransformationBox>();
+  auto& floating = New<FloatTransformationBox>();
+  const int32_t fixed_diagonal[9] = {8192, 0, 0, 0, 0, 0, 0, 0, 0};
+  const float float_diagonal[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+  fixed.DefineMatrix(5, fixed_diagonal);
+  floating.DefineMatrix(6, float_diagonal);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);  // a refused inverse is not kept, so it is refused again
+    EXPECT_TRUE(Raises(ErrorInvalidRequest, kSingular, [&] { fixed.InverseMatrixOf(); }));
+    EXPECT_TRUE(Raises(ErrorInvalidRequest, kSingular, [&] { floating.InverseMatrixOf(); }));
+  }
+}
+
+// A new matrix needs a new inverse, even where the old one has been asked for.
+TEST_F(Boxes, MatrixDefinedAgainHasTheInverseOfTheNewEntries) {
+  auto& box = New<LinearTransformationBox>();
+  const int32_t doubled[9] = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+  const int32_t shear[9] = {8192, 8192, 0, 0, 8192, 0, 0, 0, 8192};
+  box.DefineMatrix(5, doubled);
+  EXPECT_EQ(std::vector(box.InverseMatrixOf(), box.InverseMatrixOf() + 9),
+            (std::vector<int32_t>{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}));
+  box.DefineMatrix(5, shear);
+  EXPECT_EQ(std::vector(box.InverseMatrixOf(), box.InverseMatrixOf() + 9),
+            (std::vector<int32_t>{8192, -8192, 0, 0, 8192, 0, 0, 0, 8192}));
+}
+
 TEST_F(Boxes, SpecificationIsReadAsItWasDefined) {
   Tables writer(env), reader(env);
   auto& defined = *new (env) MergingSpecBox(&writer, list.Head(), MergingSpecBox::kAlphaType);
