@@ -295,5 +295,92 @@ TEST(Resamplers, RefuseFactorsAndBlocksTheyDoNotHave) {
                      [&] { Downsampler<2, 2>(env, 8, 0).DefineRegion(0, 0, block.data()); }));
 }
 
+// The window holds lines 16 to 31 of components 13 samples wide. Left unchecked, a block above
+// the window would land in its first lines, one below or beside it past the end of a list or line.
+TEST(Resamplers, RefuseBlocksOutsideTheirLinesAndTakeThoseInside) {
+  TestEnviron env;
+  const Block ramp = BlockOf([](int x, int y) { return 8 * y + x; }, 0, 0);
+  Upsampler<1, 1> up(env, 13, 40);
+  RectAngle<int32_t> rows = {0, 2, 1, 3};
+  up.SetBufferedRegion(rows);
+  up.DefineRegion(0, 2, ramp.data());
+  up.DefineRegion(1, 3, ramp.data());
+
+  Downsampler<2, 2> down(env, 13, 64);
+  down.SetBufferedRegion({0, 0, 12, 31});
+  const Block level = BlockOf(Level, 0, 0);
+  for (int by = 0; by < 4; ++by) {
+    for (int bx = 0; bx < 2; ++bx) down.DefineRegion(bx, by, level.data());
+  }
+  down.RemoveBlocks(0);  // leaves lines 16 to 31
+
+  Block block{};
+  const std::pair<const char*, std::function<void()>> refused[] = {
+      {"up, above", [&] { up.DefineRegion(0, 1, ramp.data()); }},
+      {"up, below", [&] { up.DefineRegion(0, 4, ramp.data()); }},
+      {"up, right", [&] { up.DefineRegion(2, 2, ramp.data()); }},
+      {"up, left", [&] { up.DefineRegion(-1, 2, ramp.data()); }},
+      {"upsampled, above",
+       [&] {
+         up.UpsampleRegion({0, 8, 7, 15}, block.data());
+       }},
+      {"upsampled, below",
+       [&] {
+         up.UpsampleRegion({0, 32, 7, 39}, block.data());
+       }},
+      {"upsampled, right",
+       [&] {
+         up.UpsampleRegion({16, 16, 23, 23}, block.data());
+       }},
+      {"upsampled, left",
+       [&] {
+         up.UpsampleRegion({-8, 16, -1, 23}, block.data());
+       }},
+      {"down, above", [&] { down.DefineRegion(0, 1, level.data()); }},
+      {"down, below", [&] { down.DefineRegion(0, 4, level.data()); }},
+      {"down, right", [&] { down.DefineRegion(2, 2, level.data()); }},
+      {"down, left", [&] { down.DefineRegion(-1, 2, level.data()); }},
+      {"downsampled, above", [&] { down.DownsampleRegion(0, 0, block.data()); }},
+      {"downsampled, below", [&] { down.DownsampleRegion(0, 3, block.data()); }},
+      {"downsampled, right", [&] { down.DownsampleRegion(1, 1, block.data()); }},
+      {"downsampled, left", [&] { down.DownsampleRegion(-1, 1, block.data()); }}};
+  for (const auto& [name, work] : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Raises(ErrorOutOfRange, "the block lies outside the buffered lines", work));
+  }
+
+  up.UpsampleRegion({0, 16, 7, 23}, block.data());
+  EXPECT_EQ(block, ramp);
+  up.UpsampleRegion({8, 31, 8, 31}, block.data());
+  EXPECT_EQ(block[60], ramp[60]) << "the last sample of the last line of the window";
+  down.DefineRegion(1, 3, level.data());
+  down.DownsampleRegion(0, 1, block.data());
+  EXPECT_EQ(block, level);
+  // The row just below the window averages no lines: all zeros.
+  block.fill(-1);
+  down.DownsampleRegion(0, 2, block.data());
+  EXPECT_EQ(block, Block{});
+}
+
+// The last block column is (2 x 27 - 1) >> 3 = 6 upsampled and (27 + 7) / 8 - 1 = 3 subsampled
+// for 53 pixels; for none, counted without sign, the upsampler's would be 536870911.
+TEST(Resamplers, CollectNoBlockColumnsOfAComponentWithoutWidth) {
+  TestEnviron env;
+  const struct {
+    uint32_t width;
+    int32_t up_right, down_right;
+  } cases[] = {{53, 6, 3}, {16, 1, 0}, {0, -1, -1}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.width);
+    Upsampler<2, 2> up(env, row.width, 16);
+    Downsampler<2, 2> down(env, row.width, 16);
+    RectAngle<int32_t> up_blocks{}, down_blocks{};
+    up.GetCollectedBlocks(up_blocks);
+    down.GetCollectedBlocks(down_blocks);
+    EXPECT_EQ(std::pair(up_blocks.min_x, up_blocks.max_x), std::pair(0, row.up_right));
+    EXPECT_EQ(std::pair(down_blocks.min_x, down_blocks.max_x), std::pair(0, row.down_right));
+  }
+}
+
 }  // namespace
 }  // namespace vorkel::test
