@@ -452,6 +452,48 @@ TEST(Transformers, TouchOnlyTheRectangleAndBitmapsWithMemory) {
   }
 }
 
+// The copy of a residual path compares the types of all bitmaps first, then wants memory in each.
+TEST(Transformers, CopyOnlyFromBitmapsOfOneTypeThatAllHaveMemory) {
+  constexpr char kMixed[] =
+      "pixel types of all three components in a RGB to RGB conversion must be identical";
+  constexpr char kNoMemory[] = "a bitmap to be encoded has no sample memory";
+  Factory jpeg({3, 1});
+  ColorTrafo& trafo = jpeg.Build();
+  TestEnviron env;
+  TrivialTrafo<int32_t, uint8_t, 1> single(env, 128, 255);
+  const struct {
+    const char* name;
+    ColorTrafo* trafo;
+    std::function<void(Views&)> change;
+    const char* reason;  // empty if the samples are copied
+  } cases[] = {
+      {"alike", &trafo, [](Views&) {}, ""},
+      {"of another type", &trafo, [](Views& views) { views.At(2).pixel_type = PixelTypeU16; },
+       kMixed},
+      {"without memory", &trafo, [](Views& views) { views.At(1).base = nullptr; }, kNoMemory},
+      {"without memory or type", &trafo, [](Views& views) { views.At(1) = {}; }, kMixed},
+      {"the only one, without memory", &single, [](Views& views) { views.At(0) = {}; }, kNoMemory},
+  };
+  const RectAngle<int32_t> one_pixel = {10, 3, 10, 3};
+  const int at = 8 * 3 + 2;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Pixels pixels(PixelTypeU8);
+    for (uint8_t c = 0; c < 3; ++c) pixels.Set(c, 0, 200 + c);
+    row.change(pixels.views);
+    Blocks blocks;
+    for (uint8_t c = 0; c < 3; ++c) blocks.At(c).fill(-1);
+    const auto copy = [&] { row.trafo->RGB2RGB(one_pixel, pixels.views, blocks); };
+    if (*row.reason) {
+      EXPECT_TRUE(Raises(ErrorInvalidRequest, row.reason, copy));
+    } else {
+      copy();
+      EXPECT_EQ((Pixel{blocks[0][at], blocks[1][at], blocks[2][at]}), (Pixel{200, 201, 202}));
+    }
+    EXPECT_EQ(blocks[0][0], 0) << "the block is cleared first";
+  }
+}
+
 TEST(Transformers, WriteComponentsUpwardsSoTheLastWinsInSharedMemory) {
   TestEnviron env;
   TrivialTrafo<int32_t, uint8_t, 3> trivial(env, 128, 255);
