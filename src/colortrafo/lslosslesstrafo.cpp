@@ -77,7 +77,7 @@ void LSLosslessTrafo<External, count>::RGB2YCbCr(const RectAngle<int32_t>& rect,
   constexpr const char* kObject = "LSLosslessTrafo::RGB2YCbCr";
   const Pixels<External, count> pixels(source);
   Prefill(rect, target, count, 0);
-  if (!pixels.haveOneType()) {
+  if (!pixels.allHaveOneType()) {
     Fail(ErrorInvalidRequest, kObject,
          "pixel types of all three components in a RGB to YCbCr conversion must be identical");
   }

@@ -60,6 +60,13 @@ class Pixels {
 
   bool haveMemory() const { return std::ranges::all_of(bitmaps_, &ImageBitMap::base); }
 
+  // Of every bitmap: one without memory also carries the type its client gave it.
+  bool allHaveOneType() const {
+    return std::ranges::all_of(bitmaps_, [&](const ImageBitMap& bitmap) {
+      return bitmap.pixel_type == bitmaps_[0].pixel_type;
+    });
+  }
+
   // Bitmaps without memory are left out.
   bool haveOneType() const {
     const auto first = std::ranges::find_if(bitmaps_, &ImageBitMap::base);

@@ -1,6 +1,5 @@
 #include "vorkel/colortrafo/trivialtrafo.hpp"
 
-#include <algorithm>
 #include <limits>
 
 #include "colortrafo/pixels.hpp"
@@ -15,13 +14,6 @@ constexpr char kMixedTypes[] =
 
 template <typename External>
 using BitsOf = std::conditional_t<std::is_integral_v<External>, External, int32_t>;
-
-// Also a bitmap without memory carries the type its client gave it.
-bool OfOneType(const ImageBitMap* const* bitmaps, int count) {
-  return std::all_of(bitmaps, bitmaps + count, [&](const ImageBitMap* bitmap) {
-    return bitmap->pixel_type == bitmaps[0]->pixel_type;
-  });
-}
 
 }  // namespace
 
@@ -38,7 +30,7 @@ void TrivialTrafo<Internal, External, count>::RGB2YCbCr(const RectAngle<int32_t>
                                                         int32_t** target) {
   const Pixels<BitsOf<External>, count> pixels(source);
   Prefill(rect, target, count, 0);
-  if (!OfOneType(source, count)) Fail(ErrorInvalidRequest, "TrivialTrafo::RGB2YCbCr", kMixedTypes);
+  if (!pixels.allHaveOneType()) Fail(ErrorInvalidRequest, "TrivialTrafo::RGB2YCbCr", kMixedTypes);
   if (!pixels.haveMemory()) Fail(ErrorInvalidRequest, "TrivialTrafo::RGB2YCbCr", kNoMemory);
   ForEachPosition(rect, [&](Position at) { Scatter(pixels.Load(at), target, at); });
 }

@@ -452,29 +452,46 @@ TEST(Transformers, TouchOnlyTheRectangleAndBitmapsWithMemory) {
   }
 }
 
-// The copy of a residual path compares the types of all bitmaps first, then wants memory in each.
-TEST(Transformers, CopyOnlyFromBitmapsOfOneTypeThatAllHaveMemory) {
+// The copy of a residual path, and the JPEG-LS encoder, compare the types of all bitmaps first,
+// then want memory in each.
+TEST(Transformers, EncodeOnlyFromBitmapsOfOneTypeThatAllHaveMemory) {
   constexpr char kMixed[] =
       "pixel types of all three components in a RGB to RGB conversion must be identical";
+  constexpr char kMixedLS[] =
+      "pixel types of all three components in a RGB to YCbCr conversion must be identical";
   constexpr char kNoMemory[] = "a bitmap to be encoded has no sample memory";
-  Factory jpeg({3, 1});
-  ColorTrafo& trafo = jpeg.Build();
+  Factory jpeg({3, 1}), jpeg_ls({3, 1, LSMarker("010002")});
   TestEnviron env;
   TrivialTrafo<int32_t, uint8_t, 1> single(env, 128, 255);
+  const RectAngle<int32_t> one_pixel = {10, 3, 10, 3};
+  using Encode = std::function<void(Views&, Blocks&)>;
+  const Encode copy = [&](Views& views, Blocks& blocks) {
+    jpeg.Build().RGB2RGB(one_pixel, views, blocks);
+  };
+  const Encode copy_one = [&](Views& views, Blocks& blocks) {
+    single.RGB2RGB(one_pixel, views, blocks);
+  };
+  const Encode encode_ls = [&](Views& views, Blocks& blocks) {
+    jpeg_ls.Build().RGB2YCbCr(one_pixel, views, blocks);
+  };
+  const auto of_another_type = [](Views& views) { views.At(2).pixel_type = PixelTypeU16; };
+  const auto without_memory = [](Views& views) { views.At(1).base = nullptr; };
+  const auto without_either = [](Views& views) { views.At(1) = {}; };
   const struct {
     const char* name;
-    ColorTrafo* trafo;
+    const Encode& encode;
     std::function<void(Views&)> change;
-    const char* reason;  // empty if the samples are copied
+    const char* reason;  // empty if the samples are taken
   } cases[] = {
-      {"alike", &trafo, [](Views&) {}, ""},
-      {"of another type", &trafo, [](Views& views) { views.At(2).pixel_type = PixelTypeU16; },
-       kMixed},
-      {"without memory", &trafo, [](Views& views) { views.At(1).base = nullptr; }, kNoMemory},
-      {"without memory or type", &trafo, [](Views& views) { views.At(1) = {}; }, kMixed},
-      {"the only one, without memory", &single, [](Views& views) { views.At(0) = {}; }, kNoMemory},
+      {"copy, alike", copy, [](Views&) {}, ""},
+      {"copy, of another type", copy, of_another_type, kMixed},
+      {"copy, without memory", copy, without_memory, kNoMemory},
+      {"copy, without memory or type", copy, without_either, kMixed},
+      {"copy, the only one, without memory", copy_one, [](Views& v) { v.At(0) = {}; }, kNoMemory},
+      {"JPEG-LS, alike", encode_ls, [](Views&) {}, ""},
+      {"JPEG-LS, without memory", encode_ls, without_memory, kNoMemory},
+      {"JPEG-LS, without memory or type", encode_ls, without_either, kMixedLS},
   };
-  const RectAngle<int32_t> one_pixel = {10, 3, 10, 3};
   const int at = 8 * 3 + 2;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -483,12 +500,14 @@ TEST(Transformers, CopyOnlyFromBitmapsOfOneTypeThatAllHaveMemory) {
     row.change(pixels.views);
     Blocks blocks;
     for (uint8_t c = 0; c < 3; ++c) blocks.At(c).fill(-1);
-    const auto copy = [&] { row.trafo->RGB2RGB(one_pixel, pixels.views, blocks); };
     if (*row.reason) {
-      EXPECT_TRUE(Raises(ErrorInvalidRequest, row.reason, copy));
+      EXPECT_TRUE(
+          Raises(ErrorInvalidRequest, row.reason, [&] { row.encode(pixels.views, blocks); }));
     } else {
-      copy();
-      EXPECT_EQ((Pixel{blocks[0][at], blocks[1][at], blocks[2][at]}), (Pixel{200, 201, 202}));
+      row.encode(pixels.views, blocks);
+      if (&row.encode == &copy) {
+        EXPECT_EQ((Pixel{blocks[0][at], blocks[1][at], blocks[2][at]}), (Pixel{200, 201, 202}));
+      }
     }
     EXPECT_EQ(blocks[0][0], 0) << "the block is cleared first";
   }
