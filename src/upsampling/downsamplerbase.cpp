@@ -59,6 +59,8 @@ void DownsamplerBase::RemoveBlocks(uint32_t by) {
   window_.DropBefore((int64_t{by} + 1) * 8 * sy_ - reach_);
 }
 
+// The last block column, (ceil(W / sx) + 7) / 8 - 1, is ceil(W / 8 sx) - 1; the last block row of
+// the image, (ceil(H / sy) + 7) / 8 - 1, is ((H - 1) / sy) >> 3.
 void DownsamplerBase::GetCollectedBlocks(RectAngle<int32_t>& blocks) const {
   const int64_t first = window_.FirstOf(), end = window_.EndOf();
   const int64_t top = first == 0 ? 0 : (first + reach_) / sy_ + 7;

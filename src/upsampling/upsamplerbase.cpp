@@ -15,6 +15,7 @@ constexpr char kSource[] = "upsampling/upsamplerbase";
 constexpr uint32_t kLineMargin = 2 + 8;
 
 // The subsampled blocks that pixels `first` to `last` need: the filters reach one sample further.
+// The last block of `samples`, (samples + 7) / 8 - 1, is (samples - 1) >> 3: -1 for none.
 void ToBlocks(int32_t& first, int32_t& last, int factor, int64_t samples) {
   const int reach = factor > 1;
   first = std::max((first / factor - reach) >> 3, 0);
