@@ -166,6 +166,8 @@ void TransformationBox<T>::InvertMatrix() {
   std::array<Place, 3> pivots{};
   for (Place& pivot : pivots) {
     const std::optional<Place> found = FindPivot(a, used);
+    // Only zeros left means that the matrix is singular. Falling back on an entry that has been a
+    // pivot before would give a wrong inverse: diag(1, 0, 0) for itself.
     if (!found) {
       Fail(ErrorInvalidRequest, kObject,
            "Invalid decorrelation matrix provided, the matrix is not invertible");
