@@ -22,6 +22,7 @@ IOStream::IOStream(Environ* env, JPG_Hook* hook, void* handle, uint32_t buffer_s
       handle_(handle),
       user_word_(static_cast<int32_t>(user_word)),
       client_buffer_(buffer),
+      client_size_(buffer ? buffer_size : 0),
       own_buffer_(env) {}
 
 IOStream::IOStream(Environ* env, const JPG_TagItem* tags)
@@ -45,6 +46,7 @@ IOStream::IOStream(Environ* env, const JPG_TagItem* tags)
         break;
     }
   }
+  if (client_buffer_) client_size_ = buffer_size_;
 }
 
 JPG_Hook::Word IOStream::DefaultEntry(JPG_Hook* hook, JPG_TagItem*) {
@@ -96,25 +98,40 @@ uint8_t* IOStream::DefaultBuffer() {
   return own_buffer_.data();
 }
 
+// The buffer size, for a buffer of the stream's own or the client's; none for one the hook lent.
+// The client's is never taken to hold more than it came with.
+std::optional<uint32_t> IOStream::RoomOf(const uint8_t* buffer) const {
+  if (!buffer) return std::nullopt;
+  if (buffer == own_buffer_.data()) return buffer_size_;
+  if (buffer == client_buffer_) return std::min(buffer_size_, client_size_);
+  return std::nullopt;
+}
+
+// A buffer that the hook lends holds what the hook answers, also beyond the room offered, and
+// nothing more is known of its size; so the next read offers the stream's own buffer, or the
+// client's, in its place. Of those two the stream knows the size, and takes no answer beyond it.
 uint32_t IOStream::Fill() {
   SeekPendingSkip();
-  uint8_t* buffer = window_.start ? window_.start : DefaultBuffer();
-  JPG_TagItem tags[] = {
-      {IOTagBuffer, buffer},       {IOTagSize, static_cast<int32_t>(buffer_size_)},
-      {IOTagHandle, handle_},      {IOTagAction, IOActionRead},
-      {IOTagUserWord, user_word_}, {TagListEnd, 0}};
+  uint8_t* buffer = window_.start;
+  JPG_TagItem tags[] = {{IOTagBuffer, buffer},       {IOTagSize, 0},
+                        {IOTagHandle, handle_},      {IOTagAction, IOActionRead},
+                        {IOTagUserWord, user_word_}, {TagListEnd, 0}};
   for (;;) {
+    if (!RoomOf(buffer)) buffer = DefaultBuffer();
+    tags[0].payload.pointer = buffer;
+    tags[1].payload.value = static_cast<int32_t>(*RoomOf(buffer));
     const int32_t result = CallOut(tags);
     if (result < 0) {
       Fail(FailureCode(), "IOStream::Fill",
            "Client signalled an error on reading from the file hook");
     }
-    auto* const read = static_cast<uint8_t*>(tags[0].payload.pointer);
-    if (static_cast<uint32_t>(result) > buffer_size_ || (result > 0 && !read)) {
+    buffer = static_cast<uint8_t*>(tags[0].payload.pointer);
+    const std::optional<uint32_t> room = RoomOf(buffer);
+    if ((room && static_cast<uint32_t>(result) > *room) || (result > 0 && !buffer)) {
       Fail(ErrorInvalidRequest, "IOStream::Fill",
            "the file hook reported more bytes than its buffer holds");
     }
-    window_.Advance(read, result);
+    window_.Advance(buffer, result);
     user_word_ = tags[4].payload.value;
 
     const uint64_t dropped = std::min<uint64_t>(pending_skip_, window_.Left());
@@ -127,7 +144,8 @@ uint32_t IOStream::Fill() {
 
 // The hook may hand back another buffer, with its size; a client's buffer holds what the hook
 // leaves in IOTagSize, the own one always its size. A hook that leaves the items alone thus keeps a
-// client's buffer as long as the last write.
+// client's buffer as long as the last write. Neither is taken to be longer than it is: more room
+// than that is cut down, since using less loses nothing.
 void IOStream::Flush() {
   uint8_t* buffer = window_.start;
   int64_t usable = 0;
@@ -152,12 +170,16 @@ void IOStream::Flush() {
     }
     // A pointer left where the last write began is no new buffer, but the one just written.
     if (tags[0].payload.pointer != last) buffer = static_cast<uint8_t*>(tags[0].payload.pointer);
-    usable = buffer == own_buffer_.data() ? buffer_size_ : tags[1].payload.value;
+    const std::optional<uint32_t> room = RoomOf(buffer);
+    const int64_t offered = tags[1].payload.value;
+    usable = buffer && buffer == own_buffer_.data()
+                 ? *room
+                 : std::min<int64_t>(offered, room.value_or(INT32_MAX));
     user_word_ = tags[4].payload.value;
   }
   if (!buffer || usable <= 0) {
     buffer = DefaultBuffer();
-    usable = buffer_size_;
+    usable = *RoomOf(buffer);
   }
   window_.Advance(buffer, usable);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 
@@ -181,6 +182,83 @@ TEST(IOStream, AClientBufferHoldsWhatTheHookLeavesInTheSize) {
     stream.Flush();
     EXPECT_EQ(client.writes, writes);
     EXPECT_EQ(client.bytes, Counting(4) + Counting(16));
+  }
+}
+
+// A hook that does not know the stream's buffer and keeps offering more room than the client's
+// holds.
+TEST(IOStream, TakesTheClientsBufferForNoMoreThanItHolds) {
+  TestEnviron env;
+  Bytes written, storage(16 + 4096, 0xEE);  // the client's 16 bytes, then what lies behind them
+  std::vector<int32_t> writes;
+  Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+    const auto* data = static_cast<const uint8_t*>(tags->GetTagPtr(IOTagBuffer));
+    const int32_t size = tags->GetTagData(IOTagSize);
+    written.insert(written.end(), data, data + size);
+    writes.push_back(size);
+    tags->FindTagItem(IOTagSize)->payload.value = 4096;
+    return size;
+  }};
+  IOStream stream(env, &client.hook, nullptr, 16, 0, storage.data());
+  for (const uint8_t byte : Counting(100)) stream.Put(byte);
+  stream.Flush();
+  EXPECT_EQ(written, Counting(100));
+  EXPECT_EQ(writes, (std::vector{16, 16, 16, 16, 16, 16, 4}));
+  EXPECT_EQ(Bytes(storage.begin() + 16, storage.end()), Bytes(4096, 0xEE));
+}
+
+// A hook that lends a buffer of its own to the first read and later fills the buffer it is offered,
+// as a file would. It cannot seek.
+struct Lender {
+  static JPG_Hook::Word Serve(JPG_Hook* hook, JPG_TagItem* tags) {
+    auto& self = *static_cast<Lender*>(hook->data);
+    if (tags->GetTagData(IOTagAction) != IOActionRead) return -1;
+    JPG_TagItem* buffer = tags->FindTagItem(IOTagBuffer);
+    const int32_t room = tags->GetTagData(IOTagSize);
+    self.reads.emplace_back(buffer->payload.pointer == self.lent.data(), room);
+    if (self.reads.size() == 1) {
+      std::copy_n(self.file.begin(), self.lent_size, self.lent.begin());
+      buffer->payload.pointer = self.lent.data();
+      self.position = self.lent_size;
+      return self.lent_size;
+    }
+    const auto count = std::min<size_t>(room, self.file.size() - self.position);
+    std::copy_n(self.file.begin() + self.position, count,
+                static_cast<uint8_t*>(buffer->payload.pointer));
+    self.position += count;
+    return static_cast<JPG_Hook::Word>(count);
+  }
+
+  Bytes file;
+  int32_t lent_size;
+  Bytes lent = Bytes(8192, 0xEE);  // the bytes behind the first lent_size stay as they are
+  size_t position = 0;
+  std::vector<std::pair<bool, int32_t>> reads = {};  // whether each names the lent buffer, its room
+  JPG_Hook hook{Serve, this};
+};
+
+// A lent buffer holds what the hook answers, also beyond the 2048 bytes offered; the reads after it
+// are offered the stream's own buffer, also when they repeat to drop skipped bytes.
+TEST(IOStream, TakesALentBufferForWhatTheHookAnswers) {
+  for (const auto& [lent, skipped] : {std::pair{7, 0u}, {7, 10u}, {3000, 0u}}) {
+    SCOPED_TRACE(testing::Message() << lent << " lent, " << skipped << " skipped");
+    TestEnviron env;
+    Lender client{.file = Counting(5000), .lent_size = lent};
+    IOStream stream(env, &client.hook, nullptr, 2048, 0, nullptr);
+    stream.SkipBytes(skipped);
+    if (lent == 3000) {
+      EXPECT_EQ(stream.Fill(), 3000u);
+      EXPECT_EQ(stream.RemainingBytes(), 3000u);
+    }
+    Bytes read(5000 - skipped);
+    EXPECT_EQ(stream.Read(read.data(), 5000), 5000 - skipped);
+    EXPECT_EQ(read, Bytes(client.file.begin() + skipped, client.file.end()));
+    EXPECT_EQ(Bytes(client.lent.begin() + lent, client.lent.end()), Bytes(8192 - lent, 0xEE));
+    ASSERT_GE(client.reads.size(), 2u);
+    for (const auto& [names_lent, room] : client.reads) {
+      EXPECT_FALSE(names_lent);
+      EXPECT_EQ(room, 2048);
+    }
   }
 }
 

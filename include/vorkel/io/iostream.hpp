@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "vorkel/io/bytestream.hpp"
 #include "vorkel/tools/hook.hpp"
@@ -39,7 +40,8 @@ class IOStream : public RandomAccessStream {
   static constexpr uint32_t kDefaultBufferSize = 2048;
 
   // `buffer`, if given, is the client's and holds `buffer_size` bytes. Without a hook, the first
-  // call-out raises ErrorMissingArgument.
+  // call-out raises ErrorMissingArgument. A hook may lend a buffer of its own, which holds what the
+  // hook answers; the stream offers the hook only buffers whose size it knows.
   IOStream(Environ* env, JPG_Hook* hook, void* handle, uint32_t buffer_size, uint32_t user_word,
            uint8_t* buffer);
   IOStream(Environ* env, const JPG_TagItem* tags);
@@ -73,11 +75,13 @@ class IOStream : public RandomAccessStream {
   int32_t FailureCode();
   void SeekPendingSkip();
   uint8_t* DefaultBuffer();
+  std::optional<uint32_t> RoomOf(const uint8_t* buffer) const;
 
   JPG_Hook hook_;
   void* handle_ = nullptr;
   int32_t user_word_ = 0;
   uint8_t* client_buffer_ = nullptr;
+  uint32_t client_size_ = 0;       // the buffer size it came with, which PeekWord may change later
   EnvVector<uint8_t> own_buffer_;  // one byte longer than the buffer size, for PeekWord
   uint64_t pending_skip_ = 0;      // counted in the position, not yet passed to the client
   bool seekable_ = true;
