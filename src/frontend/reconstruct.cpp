@@ -28,6 +28,8 @@ JPG_Hook::Word FileHook(JPG_Hook* hook, JPG_TagItem* tags) {
   if (action != IOActionSeek && (size < 0 || (size > 0 && !buffer))) return -1;
   switch (action) {
     case IOActionRead: {
+      // The error flag may be left from an earlier operation; only this read's own failure counts.
+      std::clearerr(file);
       const size_t count = size > 0 ? std::fread(buffer, 1, size, file) : 0;
       return std::ferror(file) ? -1 : static_cast<int32_t>(count);
     }

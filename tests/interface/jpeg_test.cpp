@@ -206,6 +206,29 @@ TEST(FileHook, TellsAReadErrorFromTheEnd) {
   }
 }
 
+// A write to a file opened for reading fails and sets its error flag; the reads after it succeed.
+TEST(FileHook, AnswersAReadAfterAFailedWriteWithTheBytesRead) {
+  ScratchDir dir;
+  std::FILE* file = std::fopen(dir.Put("bytes", Bytes{1, 2, 3, 4, 5}).c_str(), "rb");
+  JPG_Hook hook(FileHook, file);
+  uint8_t bytes[2] = {9, 9};
+  JPG_TagItem write[] = {
+      {IOTagAction, IOActionWrite}, {IOTagBuffer, bytes}, {IOTagSize, 1}, {TagListEnd, 0}};
+  JPG_TagItem read[] = {
+      {IOTagAction, IOActionRead}, {IOTagBuffer, bytes}, {IOTagSize, 2}, {TagListEnd, 0}};
+  EXPECT_EQ(hook.CallLong(write), 0);
+  EXPECT_EQ(hook.CallLong(read), 2);
+  EXPECT_EQ(Bytes(bytes, bytes + 2), (Bytes{1, 2}));
+
+  TestEnviron env;
+  IOStream writer(env, &hook, nullptr, 4, 0, nullptr), reader(env, &hook, nullptr, 4, 0, nullptr);
+  writer.Put(7);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { writer.Flush(); }));
+  EXPECT_EQ(reader.Get(), 3);
+  EXPECT_EQ(reader.Get(), 4);
+  std::fclose(file);
+}
+
 // Each seek mode counts from its own origin; a size, which only reads and writes take, is ignored.
 TEST(FileHook, SeeksFromTheStartTheCurrentPlaceOrTheEnd) {
   ScratchDir dir;
