@@ -35,14 +35,18 @@ inline constexpr int32_t StopAfterHeader = 0x10;
 // and LastError tells why. Codecs share nothing, unless two of them read the same path.
 class JPEG {
  public:
-  // The tags are those of an Environ and may be null. Null when out of memory. Like every
-  // operation here, it only reads its tag list.
+  // The tags are those of an Environ and may be null. Null when out of memory. The list itself may
+  // go, but its memory and message hooks are kept by address, as is their user data: they must
+  // last until Destruct has returned, since the codec gives its memory back through them.
   static JPEG* Construct(JPG_TagItem* tags);
   static void Destruct(JPEG* jpeg);
 
   // Decodes the file. The first read needs the tags of LutGeometry, LutTagBitstreamFile, the open
   // FILE as StreamTagHandle, and as StreamTagHook a hook that reads the FILE in its client data,
   // such as FileHook. After a completed decode it does nothing, after a failed one it fails again.
+  // The hook is copied. The StreamTagHandle and StreamTagBuffer of the read that starts a decode
+  // stay with the stream that reads the headers until Destruct: the handle goes with each of its
+  // calls, and the buffer, if given, must last as long. Nothing else of the list is kept.
   int Read(JPG_TagItem* tags);
   // Writes the tables of a completed decode to LutTagOutputFile0 and so on, one for each channel.
   int DisplayDecLut(JPG_TagItem* tags);

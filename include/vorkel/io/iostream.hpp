@@ -44,6 +44,7 @@ class IOStream : public RandomAccessStream {
   // hook answers; the stream offers the hook only buffers whose size it knows.
   IOStream(Environ* env, JPG_Hook* hook, void* handle, uint32_t buffer_size, uint32_t user_word,
            uint8_t* buffer);
+  // Copies the hook of StreamTagHook; keeps the handle and a StreamTagBuffer by address.
   IOStream(Environ* env, const JPG_TagItem* tags);
   IOStream(const IOStream&) = delete;
   IOStream& operator=(const IOStream&) = delete;

@@ -81,7 +81,8 @@ class ExceptionStack {
 // Used by one thread at a time; must outlive every object made through it.
 class Environ {
  public:
-  // Hooks and user data from the tags. Without a list, repeated warnings are suppressed.
+  // Hooks and user data from the tags, kept by address: the hook records must outlive the
+  // environment, the list need not. Without a list, repeated warnings are suppressed.
   explicit Environ(JPG_TagItem* tags = nullptr);
   // A child with the parent's hooks, which hands its warnings back when it is destroyed.
   explicit Environ(Environ* parent);
