@@ -117,6 +117,8 @@ uint32_t IOStream::Fill() {
                         {IOTagHandle, handle_},      {IOTagAction, IOActionRead},
                         {IOTagUserWord, user_word_}, {TagListEnd, 0}};
   for (;;) {
+    // A read that repeats to drop skipped bytes names the buffer of the read before, as the first
+    // names the window's: the same list, but for a lent buffer.
     if (!RoomOf(buffer)) buffer = DefaultBuffer();
     tags[0].payload.pointer = buffer;
     tags[1].payload.value = static_cast<int32_t>(*RoomOf(buffer));
