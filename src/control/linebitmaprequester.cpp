@@ -1,7 +1,9 @@
 #include "vorkel/control/linebitmaprequester.hpp"
 
+#include <cstring>
+
 #include "tools/report.hpp"
-#include "vorkel/colortrafo/trivialtrafo.hpp"
+#include "vorkel/colortrafo/colortrafo.hpp"
 #include "vorkel/marker/frame.hpp"
 #include "vorkel/tools/numerics.hpp"
 
@@ -10,10 +12,16 @@ namespace {
 
 constexpr char kSource[] = "control/linebitmaprequester";
 
+// The view starts at the part's top left sample. The rest of the block is left as it was.
 template <typename Sample>
-void CopyToBlock(Environ* env, const Piece& piece, const ImageBitMap* view, int32_t* block) {
-  TrivialTrafo<int32_t, Sample, 1>(env, 0, 0).RGB2RGB(piece.rect, &view, &block);
-  for (int i = 0; i < 64; ++i) block[i] <<= kColorBits;
+void CopyToBlock(const RectAngle<int32_t>& part, const ImageBitMap& view, int32_t* block) {
+  for (int32_t y = part.min_y; y <= part.max_y; ++y) {
+    for (int32_t x = part.min_x; x <= part.max_x; ++x) {
+      Sample sample;
+      std::memcpy(&sample, view.AddressOf(x - part.min_x, y - part.min_y), sizeof(sample));
+      block[(x & 7) + 8 * (y & 7)] = static_cast<int32_t>(sample) << kColorBits;
+    }
+  }
 }
 
 }  // namespace
@@ -64,8 +72,9 @@ Line* LineBitmapRequester::Start8Lines(uint8_t component) {
   LineList& lines = FullLinesOf(component);
   Line*& cell = cursors_[component].Reach(lines.Head(), encoded_lines_[component],
                                           [&](Line*& gap) { lines.Provide(gap); });
-  lines.Provide(cell, 8);
-  return cell;
+  // Lines that are there are kept as they are, however few: a plane may end within the row.
+  if (!cell) lines.Provide(cell, 8);
+  return lines.Provide(cell);
 }
 
 void LineBitmapRequester::StoreBlock(uint8_t component, int32_t bx, int32_t, const int32_t* block) {
@@ -89,11 +98,17 @@ void LineBitmapRequester::EncodeBlockRow(const RectAngle<int32_t>& row) {
   PullSourceData(row, nullptr);
 }
 
+// Each component within its own width. Where a narrower one ends inside a block, the rest of the
+// block still holds the samples of the piece to the left.
 void LineBitmapRequester::TransformPiece(const Piece& piece, ColorTrafo* trafo) {
   if (trafo) return BitmapRequester::TransformPiece(piece, trafo);
-  ViewSource(piece);
   const auto copy = PixelTypeOf() == PixelTypeU8 ? CopyToBlock<uint8_t> : CopyToBlock<uint16_t>;
-  for (uint8_t c = 0; c < depth_; ++c) copy(EnvironOf(), piece, views_[c], blocks_[c]);
+  for (uint8_t c = 0; c < depth_; ++c) {
+    const RectAngle<int32_t> part = piece.rect.Intersected({0, 0, LastOf(WidthOf(c)), INT32_MAX});
+    if (part.IsEmpty()) continue;
+    ExtractBitmap(&views_.At(c), part, c);
+    copy(part, views_.At(c), blocks_[c]);
+  }
 }
 
 }  // namespace vorkel

@@ -301,16 +301,54 @@ TEST(Buffers, GiveBackTheirLinesOneByOne) {
   }
 }
 
-TEST(Buffers, AShortListIsToppedUpToEightLines) {
+// Eight lines are made where the chain ends; a chain that goes on is taken as it is, however short.
+TEST(Buffers, EncodeIntoTheLinesThatAreThere) {
   TestEnviron env;
   Image image(env);
   Named("lines").SetUp(image);
   LineBitmapRequester buffer(image.FirstFrameOf());
   buffer.PrepareForEncoding();
-  buffer.StartMCUQuantizerRow(image.FirstFrameOf()->CurrentScanOf());
-  int lines = 0;
-  for (const Line& line : Chain(buffer.Start8Lines(0))) lines += line.data != nullptr;
-  EXPECT_EQ(lines, 8);
+  const auto count = [](const Line* first) {
+    int lines = 0;
+    for (const Line& line : Chain(const_cast<Line*>(first))) lines += line.data != nullptr;
+    return lines;
+  };
+  Scan* scan = image.FirstFrameOf()->CurrentScanOf();
+  buffer.StartMCUQuantizerRow(scan);
+  const int scanned = count(buffer.LinesOf(0).Head());
+  ASSERT_LT(scanned, 8);
+  size_t before = env.allocations;
+  EXPECT_EQ(buffer.Start8Lines(0), buffer.LinesOf(0).Head());
+  EXPECT_EQ(env.allocations, before);
+  EXPECT_EQ(count(buffer.LinesOf(0).Head()), scanned);
+
+  before = env.allocations;
+  EXPECT_EQ(count(buffer.Start8Lines(1)), 8);
+  EXPECT_EQ(env.allocations, before + 16);  // each line and its samples
+}
+
+// Each component is taken within its own width. In the last block column of the narrower one, the
+// samples beyond it keep what the block held: those of the block column before.
+TEST(Buffers, EncodeANarrowComponentWithinItsWidth) {
+  TestEnviron env;
+  Image image(env);
+  const Road road = {.name = "", .max_error = 0, .type = LSNearLossless, .widths = {20, 40}};
+  road.SetUp(image);
+  LineBitmapRequester buffer(image.FirstFrameOf());
+  buffer.PrepareForEncoding();
+  Picture source = road.Blank();
+  for (uint32_t c = 0; c < 2; ++c) {
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < road.widths[c]; ++x) source.Set(c, x, y, static_cast<int>(x) + 1);
+    }
+  }
+  source.EncodeInto(buffer, {0, 0, INT32_MAX, 7});
+  const auto samples = [&](uint8_t c, uint32_t from, uint32_t count) {
+    const int32_t* data = buffer.LinesOf(c).Head()->next->next->data;  // of row 2
+    return std::vector<int32_t>(data + from, data + from + count);
+  };
+  EXPECT_EQ(samples(0, 16, 8), (std::vector<int32_t>{272, 288, 304, 320, 208, 224, 240, 256}));
+  EXPECT_EQ(samples(1, 36, 6), (std::vector<int32_t>{592, 608, 624, 640, 640, 640}));
 }
 
 TEST(Buffers, BlockRowsFollowAScan) {

@@ -122,6 +122,10 @@ class BitmapRequester : public BitmapCtrl {
     }
   }
 
+  static int32_t LastOf(uint32_t count) {
+    return static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)) - 1;
+  }
+
   Resamplers resamplers_;
   Blocks blocks_;
   Views views_;  // of the client's bitmaps, for one piece
@@ -129,10 +133,6 @@ class BitmapRequester : public BitmapCtrl {
   bool can_encode_ = false, can_decode_ = false;
 
  private:
-  static int32_t LastOf(uint32_t count) {
-    return static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)) - 1;
-  }
-
   void ReconstructPiece(const RectangleRequest* request, const Piece& piece, bool upsample,
                         ColorTrafo* trafo);
   RectAngle<int32_t> WritablePartOf(const RectangleRequest* request, uint8_t component) const;

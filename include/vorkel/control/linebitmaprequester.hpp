@@ -24,8 +24,8 @@ class LineBitmapRequester : public LineBuffer, public BitmapRequester {
   bool isNextMCULineReady() const override;
   void ResetToStartOfImage() override;
 
-  // The eight lines of the block row that is being encoded, made if need be; and the step past
-  // them.
+  // The first line of the block row that is being encoded. Eight are made where the chain ends
+  // there; lines that are there are taken as they are. And the step past the block row.
   Line* Start8Lines(uint8_t component);
   void Next8Lines(uint8_t component) { encoded_lines_[Checked(component)] += 8; }
 
