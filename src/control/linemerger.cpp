@@ -169,14 +169,14 @@ void LineMerger::GenerateDifferentialImage() {
     Channel& channel = ChannelOf(c);
     if (!channel.queue.Head()) continue;
     for (uint32_t y = 0; y < channel.height; ++y) {
+      const Line* expanded = GetNextExpandedLowPassLine(c);
+      Line* line = high_->AllocateLine(c);
       const Line* source = channel.queue.Head();
       if (!source) {
         Fail(ErrorNotDefined, "LineMerger::GenerateDifferentialImage",
              "cannot create the next frame of the differential image, the previous frame is still "
              "incomplete");
       }
-      const Line* expanded = GetNextExpandedLowPassLine(c);
-      Line* line = high_->AllocateLine(c);
       std::transform(source->data, source->data + channel.width, expanded->data, line->data,
                      difference);
       high_->PushLine(line, c);
