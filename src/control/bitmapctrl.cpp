@@ -62,8 +62,8 @@ void BitmapCtrl::RequestUserData(BitMapHook* hook, const RectAngle<int32_t>& reg
     Fail(ErrorInvalidRequest, "BitmapCtrl::RequestUserData",
          "pixel types must be consistent across components");
   }
-  has_ldr_ = !alpha && hook->providesLDRImage();
-  if (has_ldr_) {
+  if (!alpha && hook->providesLDRImage()) {
+    has_ldr_ = true;
     hook->RequestLDRData(region, &ldr_bitmaps_[component], frame_->ComponentOf(component));
   }
 }
@@ -71,7 +71,11 @@ void BitmapCtrl::RequestUserData(BitMapHook* hook, const RectAngle<int32_t>& reg
 void BitmapCtrl::ReleaseUserData(BitMapHook* hook, const RectAngle<int32_t>& region,
                                  uint8_t component, bool alpha) {
   const Component* subject = frame_->ComponentOf(Checked(component));
-  if (has_ldr_ && !alpha) hook->ReleaseLDRData(region, &ldr_bitmaps_[component], subject);
+  if (has_ldr_ && !alpha) {
+    hook->ReleaseLDRData(region, &ldr_bitmaps_[component], subject);
+    // A later client that supplies no LDR image must not be read from this one's memory.
+    Forget(ldr_bitmaps_[component]);
+  }
   if (alpha) {
     hook->ReleaseClientAlpha(region, &bitmaps_[component], subject);
   } else {
@@ -95,10 +99,12 @@ void BitmapCtrl::ReleaseUserDataFromDecoding(BitMapHook* hook, const RectangleRe
 }
 
 void BitmapCtrl::ResetBitmaps() {
-  for (auto* bitmaps : {&bitmaps_, &ldr_bitmaps_}) {
-    for (ImageBitMap& bitmap : *bitmaps) bitmap = {.width = bitmap.width, .height = bitmap.height};
-  }
+  for (ImageBitMap& bitmap : bitmaps_) Forget(bitmap);
   pixel_type_ = 0;
+}
+
+void BitmapCtrl::Forget(ImageBitMap& bitmap) {
+  bitmap = {.width = bitmap.width, .height = bitmap.height};
 }
 
 void BitmapCtrl::ExtractBitmap(ImageBitMap* target, const RectAngle<int32_t>& region,

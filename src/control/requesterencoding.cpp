@@ -26,7 +26,6 @@ void BitmapRequester::RequestUserDataForEncoding(BitMapHook* hook, RectAngle<int
     region.max_x = LastOf(WidthOf(c));
     RequestUserData(hook, region, c, alpha);
     region.max_y = std::min(region.max_y, LastOf(BitmapOf(c).height));
-    if (hasLDRImage()) region.max_y = std::min(region.max_y, LastOf(LDRBitmapOf(c).height));
   }
 }
 

@@ -453,6 +453,25 @@ TEST(Buffers, TakeTheBaseImageFromTheClientsLowDynamicRange) {
   }
 }
 
+// The LDR image counts from the first client that supplies one on. A later client that supplies
+// none is refused, rather than read from the memory that the first one has taken back.
+TEST(Buffers, KeepToTheLowDynamicRangeOnceOffered) {
+  TestEnviron env;
+  Image image(env);
+  const Road& road = Named("blocks");
+  road.SetUp(image);
+  BlockBitmapRequester buffer(image.FirstFrameOf());
+  buffer.PrepareForEncoding();
+  Picture source = road.Blank(), ldr = road.Blank().Paint(), plain = road.Source();
+  source.ldr = &ldr;
+  EXPECT_FALSE(buffer.hasLDRImage());
+  source.EncodeInto(buffer, {0, 0, INT32_MAX, 7});
+  EXPECT_TRUE(buffer.hasLDRImage());
+  EXPECT_EQ(buffer.LDRBitmapOf(0).base, nullptr);
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { plain.EncodeInto(buffer); }));
+  EXPECT_TRUE(buffer.hasLDRImage());
+}
+
 TEST(Buffers, RefuseWhatTheyCannotServe) {
   TestEnviron env;
   Image image(env);

@@ -56,7 +56,7 @@ class BitmapCtrl : public BufferCtrl {
                        bool alpha);
   void ReleaseUserDataFromEncoding(BitMapHook* hook, const RectAngle<int32_t>& region, bool alpha);
   void ReleaseUserDataFromDecoding(BitMapHook* hook, const RectangleRequest* request, bool alpha);
-  // Forgets where the client's memory is.
+  // Forgets where the client's memory is, but for the LDR image.
   void ResetBitmaps();
 
   // The part of a component's bitmap within the region.
@@ -70,6 +70,8 @@ class BitmapCtrl : public BufferCtrl {
   }
   // Of the bitmaps that are requested now; 0 if none has memory.
   uint8_t PixelTypeOf() const { return pixel_type_; }
+  // From the first request whose client supplies a low-dynamic-range image on. Its bitmaps lose
+  // their memory when they are released.
   bool hasLDRImage() const { return has_ldr_; }
 
  protected:
@@ -82,6 +84,9 @@ class BitmapCtrl : public BufferCtrl {
   uint8_t depth_ = 0;
 
  private:
+  // Keeps the size only.
+  static void Forget(ImageBitMap& bitmap);
+
   std::array<ImageBitMap, kMaxComponents> bitmaps_, ldr_bitmaps_;
   uint8_t pixel_type_ = 0;
   bool has_ldr_ = false;
