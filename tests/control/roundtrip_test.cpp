@@ -154,6 +154,71 @@ TEST(Buffers, GiveBackThePictureHoweverItIsCut) {
   }
 }
 
+// The largest difference between two pictures over some rows of some components.
+int DifferenceIn(const Picture& got, const Picture& want, const Road& road, uint32_t first_row,
+                 uint32_t last_row, size_t first = 0, size_t last = 2) {
+  int difference = 0;
+  for (size_t c = first; c <= std::min(last, road.widths.size() - 1); ++c) {
+    for (uint32_t y = first_row; y <= last_row; ++y) {
+      for (uint32_t x = 0; x < road.widths[c]; ++x)
+        difference = std::max(difference, std::abs(got.At(c, x, y) - want.At(c, x, y)));
+    }
+  }
+  return difference;
+}
+
+// Block row after block row from the top, as a decoder that follows the buffer's lines would.
+TEST(Buffers, GiveBlockRowsInTurnFromTheTop) {
+  for (const char* name : {"lines", "lossless residual", "lossless residual over 2x2"}) {
+    SCOPED_TRACE(name);
+    const Road road = Named(name);
+    TestEnviron env;
+    Image image(env);
+    road.SetUp(image);
+    Picture source = road.Source(), result = road.Blank();
+    source.EncodeInto(image);
+    road.TurnAround(image);
+    for (int32_t y = 0; y < int32_t{kHeight}; y += 8) {
+      result.DecodeFrom(image, road.Request(Within({0, y, INT32_MAX, y + 7})));
+      EXPECT_EQ(DifferenceIn(result, source, road, y, std::min<uint32_t>(y + 7, kHeight - 1)), 0)
+          << y;
+    }
+  }
+}
+
+// A request gets the rows it names, whatever was asked for before.
+TEST(Buffers, GiveTheRowsAskedForAgainAndOutOfTurn) {
+  for (const char* name : {"lines", "lossless residual", "lossless residual over 2x2"}) {
+    SCOPED_TRACE(name);
+    const Road road = Named(name);
+    TestEnviron env;
+    Image image(env);
+    road.SetUp(image);
+    Picture source = road.Source();
+    source.EncodeInto(image);
+    road.TurnAround(image);
+
+    Picture again = road.Blank(), whole = again, later = again;
+    for (int pass = 0; pass < 2; ++pass) {
+      again = road.Blank();
+      again.DecodeFrom(image, road.Request(Within({0, 0, INT32_MAX, 7})));
+    }
+    EXPECT_EQ(DifferenceIn(again, source, road, 0, 7), 0);
+
+    whole.DecodeFrom(image, road.Request());
+    whole = road.Blank();
+    whole.DecodeFrom(image, road.Request());
+    EXPECT_EQ(whole.MaxDifference(source), 0);
+
+    later.DecodeFrom(image, road.Request({{RegionTagMinComponent, 0},
+                                          {RegionTagMaxComponent, 0},
+                                          {RegionTagMinY, 0},
+                                          {RegionTagMaxY, 7}}));
+    later.DecodeFrom(image, road.Request(Within({0, 8, INT32_MAX, 15})));
+    EXPECT_EQ(DifferenceIn(later, source, road, 8, 15), 0);
+  }
+}
+
 TEST(Buffers, WriteNothingThatWasNotAskedForOrOffered) {
   const Road two_blocks = {"", 0, HuffmanProgressive, {1, 2}, {1, 2}, {kWidth, kWidth}};
   for (const Road& road : {Named("lines"), two_blocks}) {
