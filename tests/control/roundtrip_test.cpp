@@ -8,6 +8,7 @@
 #include "vorkel/control/blockbitmaprequester.hpp"
 #include "vorkel/control/hierarchicalbitmaprequester.hpp"
 #include "vorkel/control/linebitmaprequester.hpp"
+#include "vorkel/interface/bitmaphook.hpp"
 #include "vorkel/marker/frame.hpp"
 
 namespace vorkel::test {
@@ -535,6 +536,39 @@ TEST(Buffers, KeepToTheLowDynamicRangeOnceOffered) {
   EXPECT_EQ(buffer.LDRBitmapOf(0).base, nullptr);
   EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { plain.EncodeInto(buffer); }));
   EXPECT_TRUE(buffer.hasLDRImage());
+}
+
+// The client's samples bound the rows of a region. An LDR image that ends sooner does not, but no
+// more rows are encoded than it holds.
+TEST(Buffers, BoundARegionByTheClientsSamples) {
+  TestEnviron env;
+  Image image(env);
+  Named("blocks").SetUp(image);
+  BlockBitmapRequester buffer(image.FirstFrameOf());
+  buffer.PrepareForEncoding();
+  std::vector<uint8_t> samples(kWidth * kHeight, 128);
+  const auto eight_rows = [](JPG_Hook* hook, JPG_TagItem* tags) -> JPG_Hook::Word {
+    tags->FindTagItem(BitmapTagBase)->payload.pointer = hook->data;
+    tags->FindTagItem(BitmapTagHeight)->payload.value = 8;
+    return 0;
+  };
+  JPG_Hook ldr(eight_rows, samples.data());
+  const auto width = static_cast<int32_t>(kWidth);
+  const JPG_TagItem tags[] = {
+      {BitmapTagLDRHook, &ldr},      {BitmapTagBase, samples.data()},
+      {BitmapTagWidth, width},       {BitmapTagHeight, static_cast<int32_t>(kHeight)},
+      {BitmapTagBytesPerRow, width}, {BitmapTagBytesPerPixel, 1},
+      {BitmapTagPixelType, 1},       {TagListEnd, 0}};
+  BitMapHook hook(tags);
+  RectAngle<int32_t> region = {0, INT32_MAX, INT32_MAX, INT32_MAX};
+  buffer.CropEncodingRegion(region, nullptr);
+  buffer.RequestUserDataForEncoding(&hook, region, false);
+  EXPECT_EQ(region, (RectAngle<int32_t>{0, 0, width - 1, int32_t{kHeight} - 1}));
+  buffer.EncodeRegion(region);
+  buffer.ReleaseUserDataFromEncoding(&hook, region, false);
+  region = {0, INT32_MAX, INT32_MAX, INT32_MAX};
+  buffer.CropEncodingRegion(region, nullptr);
+  EXPECT_EQ(region.min_y, 8);
 }
 
 TEST(Buffers, RefuseWhatTheyCannotServe) {
