@@ -87,9 +87,12 @@ int32_t JPEGLSScan::ErrorMapping(int32_t error, int32_t offset) {
 void JPEGLSScan::InitBinBudget() {
   for (SubStream& sub_stream : sub_streams_) sub_stream.bin_budget = kInitialBinBudget;
   const Component* component = ComponentOf(0);
-  pixels_per_cycle_ = component ? frame_->getPixelPerCycle(component->IndexOf()) : 0;
-  budget_group_ =
-      pixels_per_cycle_ ? kWidestGroup / (frame_->getMaxPixelPerCycle() / pixels_per_cycle_) : 0;
+  const uint32_t most = frame_->getMaxPixelPerCycle();
+  const uint32_t own = component ? frame_->getPixelPerCycle(component->IndexOf()) : 0;
+  pixels_per_cycle_ = most != 0 && own != 0 ? own : 0;
+  // A channel faster than the fastest in use has no group: no budget is kept for it.
+  const uint32_t ratio = pixels_per_cycle_ != 0 ? most / pixels_per_cycle_ : 0;
+  budget_group_ = ratio != 0 ? kWidestGroup / ratio : 0;
 }
 
 bool JPEGLSScan::SettleBinBudget(uint32_t column, const Neighbourhood& lines) {

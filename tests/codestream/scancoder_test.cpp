@@ -293,5 +293,26 @@ TEST_F(ScanCoder, RowsAreHeldToTheByteBudget) {
   EXPECT_TRUE(Raises(ErrorOutOfRange, [&] { image.setLineByteSize(0, 5, 1); }));
 }
 
+// A later configuration clears the pixels per cycle of the channels it takes, and with them their
+// most: a scan of a channel beyond them keeps its own count, but has no budget to keep to.
+TEST_F(ScanCoder, BudgetIsOffWithoutAMostPixelsPerCycle) {
+  uint32_t widths[] = {8, 8, 8};
+  const JPG_TagItem tags[] = {{LutTagPlaneNumber, 1}, {TagListEnd, 0}};
+  image.InstallDefaultParameters(widths, 2, 3, 8, LSNearLossless, 0, false, false, nullptr, nullptr,
+                                 0, tags);
+  frame = image.StartWriteFrame(&sink);
+  uint8_t paral[kMaxChannels][kMaxPlanes] = {{1, 1, 1, 1, 1}};
+  frame->SettingDefaultMarker(widths, 2, 8, 1, paral, 1);
+  ASSERT_EQ(std::pair(frame->getPixelPerCycle(2), frame->getMaxPixelPerCycle()),
+            (std::pair<uint8_t, uint8_t>(2, 0)));
+  frame->NextScan();
+  frame->NextScan();
+  scan = frame->StartWriteScan(&sink, nullptr);
+  ByteStream* streams[kMaxSubStreams] = {&sink, &sink, &sink, &sink, &sink};
+  frame->SetEncBACStream(streams, nullptr, 1);
+  ASSERT_TRUE(scan->StartMCURow());
+  EXPECT_EQ(PrintedBy([&] { EXPECT_FALSE(scan->WriteMCU()); }).err, "");
+}
+
 }  // namespace
 }  // namespace vorkel::test
