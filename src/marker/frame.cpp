@@ -30,8 +30,11 @@ constexpr char kSource[] = "marker/frame";
 constexpr char kIllegalType[] = "found illegal or unsupported frame type";
 constexpr char kNotParsable[] = "frame is currently not available for parsing";
 
-// The deepest samples of any process: those of a residual frame.
-constexpr int kMaxPrecision = 17;
+// Half the range of a sample, which every block transform takes off, must fit 32 bits.
+constexpr int kDeepestPrecision = 31;
+
+// A line is padded by the MCU width and then to a multiple of eight samples, in a 32-bit length.
+constexpr uint32_t kWidestLine = UINT32_MAX - UINT8_MAX - 7;
 
 }  // namespace
 
@@ -69,19 +72,21 @@ uint8_t Frame::PointPreShiftOf() const {
   return specs ? specs->ResidualBitsOf() : 0;
 }
 
-// Checks everything before it stores anything, so that a refused call changes nothing.
+// Checks everything before it stores anything, so that a refused call changes nothing. Refuses
+// only what the tables cannot hold or a later step could not take: without planes the plane
+// widths would divide by 0, and so would the plane operations without channels, for components
+// that an earlier depth made. A scan refuses a sub-stream count of 0 when it is given one.
 void Frame::SettingDefaultMarker(uint32_t* lut_widths, uint32_t height, uint8_t precision,
                                  uint8_t planes, uint8_t (*paral)[kMaxPlanes], uint8_t depth) {
   const Requirement require(EnvironOf(), ErrorOutOfRange, "Frame::SettingDefaultMarker", kSource);
   require(depth >= 1 && depth <= kMaxChannels, "the LUT depth must be between 1 and 3");
-  require(precision >= 1 && precision <= kMaxPrecision, "the precision must be between 1 and 17");
+  require(precision <= kDeepestPrecision, "the precision must be below 32");
   require(planes >= 1 && planes <= kMaxPlanes, "the number of planes must be between 1 and 5");
   const uint32_t max_width = *std::max_element(lut_widths, lut_widths + depth);
-  require(std::max(max_width, height) <= kMaxDimension, "image dimensions must be < 65536");
+  require(max_width <= kWidestLine, "the LUT width leaves no room to pad its lines");
   for (int c = 0; c < depth; ++c) {
-    const auto [least, most] = std::minmax_element(paral[c], paral[c] + planes);
-    require(*least >= 1 && *most <= kMaxSubStreams,
-            "the number of parallel sub-streams must be between 1 and 5");
+    require(*std::max_element(paral[c], paral[c] + planes) <= kMaxSubStreams,
+            "the number of parallel sub-streams must be at most 5");
   }
 
   for (int c = 0; c < depth; ++c) {
@@ -99,7 +104,11 @@ void Frame::SettingDefaultMarker(uint32_t* lut_widths, uint32_t height, uint8_t 
 void Frame::ParseMarker(ByteStream* stream) {
   if (components_.size() < depth_) components_.resize(depth_);
   for (uint8_t i = 0; i < depth_; ++i) {
-    if (!components_[i]) DefineComponent(i, 1, 1);
+    // Not DefineComponent: the encoder's bounds are not those of this geometry.
+    if (!components_[i]) {
+      components_[i] =
+          MakeOwned<Component>(EnvironOf(), EnvironOf(), i, precision_, uint8_t{1}, uint8_t{1});
+    }
     components_[i]->ParseMarker(stream);
     components_[i]->SetComponentID(i);
     components_[i]->SetSubsampling(1, 1);

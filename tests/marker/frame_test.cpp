@@ -141,31 +141,58 @@ TEST_F(Frames, ScansCodeWithTheirOwnTablesAndDecodeWithThoseOfTheFrame) {
 
 TEST_F(Frames, RefusedLutSettingsChangeNothing) {
   Frame frame(&image, image.TablesOf(), LSNearLossless);
-  uint32_t widths[] = {20, 30, 40}, wide[] = {70000, 30, 40};
-  // Two planes: the third entry of a row is not in use, and may be 0.
-  uint8_t used[3][kMaxPlanes] = {{1, 2, 0, 0, 0}, {3, 3, 3, 3, 3}, {5, 5, 5, 5, 5}};
+  uint32_t widths[] = {20, 30, 40}, wide[] = {20, UINT32_MAX - 261, 40};
+  // Two planes: the third entry of a row is not in use, and may be anything.
+  uint8_t used[3][kMaxPlanes] = {{1, 2, 9, 0, 0}, {3, 3, 3, 3, 3}, {5, 5, 5, 5, 5}};
   frame.SettingDefaultMarker(widths, 9, 8, 2, used, 3);
   const auto settings = [&] {
     return std::tuple(frame.PlaneNumOf(), frame.DepthOf(), frame.LutWidthOf(0),
-                      frame.getParalNumber(0, 0), frame.getParalNumber(1, 1), frame.HeightOf());
+                      frame.getParalNumber(0, 0), frame.getParalNumber(1, 1), frame.HeightOf(),
+                      frame.PrecisionOf());
   };
   const auto before = settings();
 
   uint8_t fours[3][kMaxPlanes] = {{4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}, {4, 4, 6, 4, 4}};
   uint32_t* const same = widths;
-  const std::tuple<uint32_t*, uint8_t, uint8_t(*)[kMaxPlanes], uint8_t, const char*> cases[] = {
-      {same, 3, used, 1, "the number of parallel sub-streams must be between 1 and 5"},
-      {same, 3, fours, 3, "the number of parallel sub-streams must be between 1 and 5"},
-      {same, 6, fours, 1, "the number of planes must be between 1 and 5"},
-      {same, 2, fours, 4, "the LUT depth must be between 1 and 3"},
-      {wide, 2, fours, 1, "image dimensions must be < 65536"}};
-  for (const auto& [lut_widths, planes, paral, depth, reason] : cases) {
+  const std::tuple<uint32_t*, uint8_t, uint8_t, uint8_t(*)[kMaxPlanes], uint8_t, const char*>
+      cases[] = {{same, 8, 3, used, 1, "the number of parallel sub-streams must be at most 5"},
+                 {same, 8, 3, fours, 3, "the number of parallel sub-streams must be at most 5"},
+                 {same, 8, 6, fours, 1, "the number of planes must be between 1 and 5"},
+                 {same, 8, 0, fours, 1, "the number of planes must be between 1 and 5"},
+                 {same, 8, 2, fours, 4, "the LUT depth must be between 1 and 3"},
+                 {same, 8, 2, fours, 0, "the LUT depth must be between 1 and 3"},
+                 {same, 32, 2, fours, 1, "the precision must be below 32"},
+                 {wide, 8, 2, fours, 2, "the LUT width leaves no room to pad its lines"}};
+  for (const auto& [lut_widths, precision, planes, paral, depth, reason] : cases) {
     SCOPED_TRACE(reason);
     EXPECT_TRUE(Raises(ErrorOutOfRange, reason,
-                       [&, lut_widths = lut_widths, planes = planes, paral = paral, depth = depth] {
-                         frame.SettingDefaultMarker(lut_widths, 10, 8, planes, paral, depth);
+                       [&, lut_widths = lut_widths, precision = precision, planes = planes,
+                        paral = paral, depth = depth] {
+                         frame.SettingDefaultMarker(lut_widths, 10, precision, planes, paral,
+                                                    depth);
                        }));
     EXPECT_EQ(settings(), before);
+  }
+}
+
+// No bound of a frame header holds here: the sizes, the precision and the counts are stored as
+// they come, and the widths of the planes follow from them.
+TEST_F(Frames, LutSettingsBeyondAFrameHeaderAreStored) {
+  uint32_t widths[] = {70000, 30, 90000};
+  uint8_t paral[3][kMaxPlanes] = {{0, 1, 2, 3, 4}, {5, 5, 5, 5, 5}, {1, 0, 1, 0, 1}};
+  for (const uint8_t precision : {uint8_t{0}, uint8_t{18}, uint8_t{31}}) {
+    SCOPED_TRACE(precision);
+    Frame frame(&image, image.TablesOf(), LSNearLossless);
+    frame.SettingDefaultMarker(widths, 70000, precision, 2, paral, 3);
+    frame.ParseMarker(nullptr);
+    frame.SettingChannelWidth(true);
+    frame.SettingPlaneWidth();
+    EXPECT_EQ(std::tuple(frame.PrecisionOf(), frame.ComponentOf(2)->IndexOf(), frame.HeightOf(),
+                         frame.LutWidthOf(0), frame.MaxLutWidthOf(), frame.WidthOf()),
+              std::tuple(precision, 2, 70000u, 70000u, 90000u, 45000u));
+    EXPECT_EQ(std::tuple(frame.getParalNumber(0, 0), frame.getParalNumber(4, 0),
+                         frame.getParalNumber(1, 2)),
+              std::tuple(0, 4, 0));
   }
 }
 

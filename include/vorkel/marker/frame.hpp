@@ -55,8 +55,9 @@ class Frame : public JKeeper {
 
   // Geometry.
 
-  // Stands in for a frame header. Refuses counts beyond the LUT tables, a plane in use without
-  // sub-streams and sizes above 65535; a refused call changes nothing.
+  // Stands in for a frame header. Refuses counts beyond the LUT tables, no channels or planes,
+  // precisions of 32 bits and more and widths whose lines cannot be padded; a refused call
+  // changes nothing.
   void SettingDefaultMarker(uint32_t* lut_widths, uint32_t height, uint8_t precision,
                             uint8_t planes, uint8_t (*paral)[kMaxPlanes], uint8_t depth);
   // Creates the components of that geometry. Reads nothing.
