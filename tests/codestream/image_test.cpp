@@ -60,6 +60,27 @@ TEST_F(Images, WriteChildrenAndTheChecksumInFrontOfTheScans) {
                                 WholeBox("LCHK", Hex("0000A3A3")) + Hex("A3 FFD9"));
 }
 
+// A second child in the same place would leave the first without an owner, and the child of a
+// child would be flushed into no stream: both are refused, and the children stay as they were.
+TEST_F(Images, ChildrenAreMadeOnceAndOnlyWhereTheyAreWritten) {
+  Parse(*image.TablesOf(), FlatSteps(1) + WholeBox("SPEC", SubBox("OCON", Hex("020000"))));
+  Install(image, HuffmanProgressive, 3);
+  Image& residual = Install(*image.CreateResidualImage(), HuffmanResidualProgressive, 3);
+  Image& alpha = Install(*image.CreateAlphaChannel(), LSNearLossless, 1);
+  const std::pair<Image*, Image* (Image::*)()> cases[] = {{&image, &Image::CreateResidualImage},
+                                                          {&image, &Image::CreateAlphaChannel},
+                                                          {&residual, &Image::CreateResidualImage},
+                                                          {&residual, &Image::CreateAlphaChannel},
+                                                          {&alpha, &Image::CreateAlphaChannel}};
+  for (const auto& [owner, create] : cases) {
+    EXPECT_TRUE(
+        Raises(ErrorAlreadyDefined, [&, owner = owner, create = create] { (owner->*create)(); }));
+  }
+  std::vector<Image*> order = {image.StartMeasureFrame()->ImageOf()};
+  while (Frame* frame = image.NextFrame()) order.push_back(frame->ImageOf());
+  EXPECT_EQ(order, (std::vector{&alpha, &residual, &image}));
+}
+
 TEST_F(Images, ParsedAlphaChannelTakesTheGeometryOfItsMaster) {
   Parse(*image.TablesOf(), WholeBox("ALFA", Hex("FFD8 FFD9")));
   SetUpDecoding(LSNearLossless);
