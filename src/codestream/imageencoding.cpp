@@ -90,7 +90,8 @@ Frame* Image::StartWriteFrame(ByteStream* stream) {
     frame->ImageOf()->WriteImageAndFrameHeader(frame, box->EncoderBufferOf());
     return frame;
   }
-  if (CreateChecksumWhenNeeded(checksum_.get()) && !side_channel_) {
+  // Both or neither: a checksum that the image has already keeps its scans out of the side channel.
+  if (!checksum_ && CreateChecksumWhenNeeded(nullptr)) {
     side_channel_ = MakeOwned<MemoryStream>(EnvironOf(), EnvironOf(), kSideChannelBlock);
   }
   WriteImageAndFrameHeader(frame, stream);
@@ -138,7 +139,7 @@ void Image::FlushSideChannel(ByteStream* stream) {
 
 void Image::WriteTrailer(ByteStream* stream) {
   if (side_channel_) {
-    // A trailer written again has one checksum, as the stream must.
+    // A trailer written again has one checksum box: a reader refuses a stream with two.
     checksum_boxes_.Clear();
     (new (EnvironOf()) ChecksumBox(EnvironOf(), checksum_boxes_.Head()))
         ->InstallChecksum(checksum_.get());

@@ -81,6 +81,30 @@ TEST_F(Images, ChildrenAreMadeOnceAndOnlyWhereTheyAreWritten) {
   EXPECT_EQ(order, (std::vector{&alpha, &residual, &image}));
 }
 
+// The side channel comes with the checksum that writing starts; a trailer written again holds
+// one checksum box, as a reader takes at most one.
+TEST_F(Images, SideChannelComesWithTheChecksumThatWritingStarts) {
+  const Bytes tables = FlatSteps(1) + WholeBox("SPEC", SubBox("OCON", Hex("020000")));
+  for (const bool checksum_first : {false, true}) {
+    SCOPED_TRACE(checksum_first);
+    Image fresh(env);
+    Parse(*fresh.TablesOf(), tables);
+    Install(fresh, HuffmanProgressive, 3);
+    if (checksum_first) fresh.CreateChecksumWhenNeeded(nullptr);
+    ByteSink sink(env), again(env);
+    fresh.WriteHeader(&sink);
+    fresh.StartWriteFrame(&sink);
+    fresh.OutputStreamOf(&sink)->Put(0xA1);
+    fresh.ChecksumOf()->Update(0xA1);
+    fresh.WriteTrailer(&sink);
+    fresh.WriteTrailer(&again);
+    const Bytes trailer =
+        checksum_first ? Hex("A1 FFD9") : WholeBox("LCHK", Hex("0000A1A1")) + Hex("A1 FFD9");
+    EXPECT_EQ(sink.Written(), Hex("FFD8") + tables + trailer);
+    EXPECT_EQ(again.Written(), checksum_first ? Hex("FFD9") : trailer);
+  }
+}
+
 TEST_F(Images, ParsedAlphaChannelTakesTheGeometryOfItsMaster) {
   Parse(*image.TablesOf(), WholeBox("ALFA", Hex("FFD8 FFD9")));
   SetUpDecoding(LSNearLossless);
