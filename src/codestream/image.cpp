@@ -180,6 +180,8 @@ Frame* Image::CreateFirstLevel(ByteStream* stream) {
     Fail(ErrorMalformedStream, kCreate,
          "the first frame of a hierarchical encoded JPEG must be non-differential");
   }
+  // A pyramid started again is a double DHP as well: its new first level would take the place of
+  // the levels there, which nothing would then own.
   if (type == HierarchicalDHP || isHierarchical()) {
     Fail(ErrorMalformedStream, kCreate, "found a double DHP marker in a hierarchical scan");
   }

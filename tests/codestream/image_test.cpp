@@ -135,6 +135,11 @@ TEST_F(Images, HierarchyStartsWithANonDifferentialFrame) {
   const Frame* second = SetUpDecoding(HuffmanDiffLossless);
   EXPECT_EQ(first->NextOf(), second);
   EXPECT_EQ(second->MaxLutWidthOf(), 20u);
+  // A second start of the pyramid would drop the levels it has.
+  EXPECT_TRUE(Raises(ErrorMalformedStream, "found a double DHP marker in a hierarchical scan",
+                     [&] { SetUpDecoding(HierarchicalDHP, Hex("FFC3")); }));
+  EXPECT_EQ(image.FirstFrameOf(), first);
+  EXPECT_EQ(first->NextOf(), second);
 }
 
 TEST_F(Images, MainFrameOfAPyramidHasPlaneBuffers) {
