@@ -34,6 +34,8 @@ void Image::InstallDefaultParameters(uint32_t* widths, uint32_t height, uint8_t 
   frame_ = MakeOwned<Frame>(EnvironOf(), this, TablesOf(), levels != 0 ? HierarchicalDHP : type);
   frame_->InstallDefaultParameters(widths, height, depth, precision, write_dnl, sub_x, sub_y,
                                    tag_offset, tags);
+  // A child is written into its data box, and flushed from it into the legacy stream; only a
+  // parsed stream would give it one otherwise.
   TablesOf()->ProvideDataBox();
   if (!residual_master_) {
     BuildBuffers();
