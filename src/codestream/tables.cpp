@@ -189,6 +189,8 @@ ToneMapperBox* Tables::BuildToneMapping(const JPG_TagItem* tags, uint32_t tag_ba
   const auto* integers = TagList(tags).PointerOf<const uint16_t>(tag_base + kIntegerTableTag);
   const auto* floats = TagList(tags).PointerOf<const float>(tag_base + kFloatTableTag);
   if (!integers && !floats) return nullptr;
+  // The output bits beyond eight go into a field of four bits, and a reader refuses a box of more
+  // than 2^16 entries as too large: a codestream with either box could not be read again.
   if (in_bits > 16 || out_bits < 8 || out_bits > 23) {
     Fail(ErrorOutOfRange, "Tables::BuildToneMapping",
          "a tone mapping takes up to 16 bits to between 8 and 23");

@@ -159,6 +159,27 @@ TEST(Tables, ClientTableMatchesTheFirstBoxOfEitherKind) {
   EXPECT_EQ(tables.BuildToneMapping(both, kBase, 8, 12), newer);
 }
 
+// The bits of the output beyond eight go into a field of four bits, and a reader takes a table
+// of up to 2^16 entries: a client table beyond either makes no box.
+TEST(Tables, ClientTableBecomesABoxOnlyWhereABoxCanCarryIt) {
+  constexpr uint32_t kBase = 0x80001000;
+  TestEnviron env;
+  Tables tables(env);
+  const std::vector<uint16_t> integers(size_t{1} << 17, 7);
+  const JPG_TagItem tags[] = {{kBase + 8, integers.data()}, {TagListEnd, 0}};
+  for (const auto& [in_bits, out_bits] : {std::pair<uint8_t, uint8_t>{17, 12}, {8, 7}, {8, 24}}) {
+    SCOPED_TRACE(testing::Message() << int{in_bits} << " to " << int{out_bits});
+    EXPECT_TRUE(Raises(ErrorOutOfRange, [&, in_bits = in_bits, out_bits = out_bits] {
+      tables.BuildToneMapping(tags, kBase, in_bits, out_bits);
+    }));
+  }
+  EXPECT_EQ(Written(tables), Bytes());
+  tables.BuildToneMapping(tags, kBase, 8, 23);
+  Bytes entries;
+  for (int i = 0; i < 256; ++i) entries = entries + BigEndian(7, 4);
+  EXPECT_EQ(Written(tables), WholeBox("TONE", Hex("0F") + entries));
+}
+
 TEST(Tables, ReassembleInterleavedBoxesInAnyOrder) {
   TestEnviron env;
   Tables tables(env);
