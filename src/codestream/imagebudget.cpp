@@ -73,6 +73,7 @@ bool Image::TestLineByte(int line, int) {
       length_table += getParalNumber(plane, c);
     }
   }
+  // Equals ((8 N + 127) / 128) * 16: one byte a sub-stream, rounded up to whole units.
   length_table = Padded(length_table);
 
   const int place = line % kRowsInGroup;
