@@ -98,13 +98,17 @@ uint8_t* IOStream::DefaultBuffer() {
   return own_buffer_.data();
 }
 
-// The buffer size, for a buffer of the stream's own or the client's; none for one the hook lent.
-// The client's is never taken to hold more than it came with.
+// The bytes from `buffer` to the end of the stream's own buffer or the client's, where it lies in
+// one of them; none for one the hook lent. The client's is never taken to hold more than it came
+// with.
 std::optional<uint32_t> IOStream::RoomOf(const uint8_t* buffer) const {
+  const auto rest = [buffer](const uint8_t* start, uint32_t size) -> std::optional<uint32_t> {
+    if (!start || buffer < start || buffer >= start + size) return std::nullopt;
+    return static_cast<uint32_t>(start + size - buffer);
+  };
   if (!buffer) return std::nullopt;
-  if (buffer == own_buffer_.data()) return buffer_size_;
-  if (buffer == client_buffer_) return std::min(buffer_size_, client_size_);
-  return std::nullopt;
+  if (const auto room = rest(own_buffer_.data(), buffer_size_)) return room;
+  return rest(client_buffer_, std::min(buffer_size_, client_size_));
 }
 
 // A buffer that the hook lends holds what the hook answers, also beyond the room offered, and
@@ -144,10 +148,11 @@ uint32_t IOStream::Fill() {
   }
 }
 
-// The hook may hand back another buffer, with its size; a client's buffer holds what the hook
-// leaves in IOTagSize, the own one always its size. A hook that leaves the items alone thus keeps a
-// client's buffer as long as the last write. Neither is taken to be longer than it is: more room
-// than that is cut down, since using less loses nothing.
+// The next buffer is the one that IOTagBuffer names after the last write: the own buffer is used
+// whole, any other for what the hook leaves in IOTagSize. A hook that leaves the items alone thus
+// goes on with the bytes of the last write, which after a partial write are the last few of the
+// buffer. A place in the own buffer or the client's is never taken to hold more than lies behind
+// it: more room than that is cut down, since using less loses nothing.
 void IOStream::Flush() {
   uint8_t* buffer = window_.start;
   int64_t usable = 0;
@@ -155,10 +160,9 @@ void IOStream::Flush() {
     JPG_TagItem tags[] = {{IOTagBuffer, buffer},       {IOTagSize, 0},
                           {IOTagHandle, handle_},      {IOTagAction, IOActionWrite},
                           {IOTagUserWord, user_word_}, {TagListEnd, 0}};
-    uint8_t* last = buffer;  // where the last write began
     for (uint8_t* next = buffer; next < window_.cursor;) {
       const auto size = static_cast<int32_t>(window_.cursor - next);
-      tags[0].payload.pointer = last = next;
+      tags[0].payload.pointer = next;
       tags[1].payload.value = size;
       const int32_t written = CallOut(tags);
       if (written <= 0) {
@@ -170,8 +174,7 @@ void IOStream::Flush() {
       }
       next += written;
     }
-    // A pointer left where the last write began is no new buffer, but the one just written.
-    if (tags[0].payload.pointer != last) buffer = static_cast<uint8_t*>(tags[0].payload.pointer);
+    buffer = static_cast<uint8_t*>(tags[0].payload.pointer);
     const std::optional<uint32_t> room = RoomOf(buffer);
     const int64_t offered = tags[1].payload.value;
     usable = buffer && buffer == own_buffer_.data()

@@ -185,6 +185,36 @@ TEST(IOStream, AClientBufferHoldsWhatTheHookLeavesInTheSize) {
   }
 }
 
+// After a partial write the hook is left naming the last byte of the buffer, with a size of 1: the
+// buffer goes on from there, whether it is the stream's own or the client's, and a hook that offers
+// more room there is held to the one byte that lies behind it.
+TEST(IOStream, GoesOnFromWhereThePartialWriteLeftTheBuffer) {
+  for (const auto& [own, enlarge] :
+       {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+    SCOPED_TRACE(testing::Message() << (own ? "own" : "client") << (enlarge ? ", enlarged" : ""));
+    TestEnviron env;
+    Bytes written, storage(4 + 64, 0xEE);  // the client's 4 bytes, then what lies behind them
+    std::vector<std::pair<ptrdiff_t, int32_t>> writes;  // from the first write's start, and size
+    const uint8_t* first = nullptr;
+    Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+      const auto* data = static_cast<const uint8_t*>(tags->GetTagPtr(IOTagBuffer));
+      const int32_t size = tags->GetTagData(IOTagSize), count = std::min(size, 3);
+      if (!first) first = data;
+      writes.emplace_back(data - first, size);
+      written.insert(written.end(), data, data + count);
+      if (enlarge) tags->FindTagItem(IOTagSize)->payload.value = 4096;
+      return count;
+    }};
+    IOStream stream(env, &client.hook, nullptr, 4, 0, own ? nullptr : storage.data());
+    for (const uint8_t byte : Counting(8)) stream.Put(byte);
+    stream.Flush();
+    EXPECT_EQ(written, Counting(8));
+    EXPECT_EQ(writes, (std::vector<std::pair<ptrdiff_t, int32_t>>{
+                          {0, 4}, {3, 1}, {3, 1}, {3, 1}, {3, 1}, {3, 1}}));
+    EXPECT_EQ(Bytes(storage.begin() + 4, storage.end()), Bytes(64, 0xEE));
+  }
+}
+
 // A hook that does not know the stream's buffer and keeps offering more room than the client's
 // holds.
 TEST(IOStream, TakesTheClientsBufferForNoMoreThanItHolds) {
