@@ -306,6 +306,24 @@ TEST_F(Boxes, MatrixTimesItsInverseIsTheIdentity) {
   }
 }
 
+// Worked by hand through the elimination: quotients rounded by half the pivot and cut toward zero
+// (-4096.25 gives -4096), products shifted down arithmetically (-1365.5 gives -1366); and a
+// permutation, whose first pivot lies off the diagonal, swapped back into its columns.
+TEST_F(Boxes, FixedPointInverseIsExactlyTheEliminationsRounding) {
+  using Entries = std::array<int32_t, 9>;
+  auto& box = New<LinearTransformationBox>();
+  for (const auto& [matrix, inverse] :
+       {std::pair{Entries{24576, 8192, 0, 8192, 8192, 0, 0, 0, 8192},
+                  Entries{4097, -4096, 0, -4096, 12289, 0, 0, 0, 8192}},
+        {Entries{0, 8192, 0, 8192, 0, 0, 0, 0, 8192}, Entries{0, 8192, 0, 8192, 0, 0, 0, 0, 8192}},
+        {Entries{24576, 0, 0, 0, 8192, 0, 0, 0, 8192},
+         Entries{2731, 0, 0, 0, 8192, 0, 0, 0, 8192}}}) {
+    box.DefineMatrix(5, matrix.data());
+    const int32_t* computed = box.InverseMatrixOf();
+    EXPECT_EQ(std::vector(computed, computed + 9), std::vector(inverse.begin(), inverse.end()));
+  }
+}
+
 // Once the first pass has taken the 1 of diag(1, 0, 0), only zeros are left to pivot on. Going on
 // with the entry that has been the pivot already would answer diag(1, 0, 0) as its own inverse.
 TEST_F(Boxes, MatrixWithOnlyZerosLeftToPivotOnHasNoInverse) {
