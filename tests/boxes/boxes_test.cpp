@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "boxes/inversetable.hpp"
+#include "support/bytes.hpp"
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/boxes/filetypebox.hpp"
@@ -303,6 +304,57 @@ TEST_F(Boxes, MatrixTimesItsInverseIsTheIdentity) {
     EXPECT_TRUE(Raises(ErrorInvalidRequest,
                        "Invalid decorrelation matrix provided, the matrix is not invertible",
                        [&] { fixed.InverseMatrixOf(); }));
+  }
+}
+
+// The first byte holds the identifier over the fractional bits, 13 for fixed point and 0 for
+// floats; entries are 16-bit words with their sign, or IEEE bit patterns.
+TEST_F(Boxes, MatrixPayloadsAreReadAsLaidOut) {
+  auto& fixed = New<LinearTransformationBox>();
+  auto& floating = New<FloatTransformationBox>();
+  const Bytes entries = Hex("2000 FFFF 0000 0000 2000 0000 0000 0000 2000");
+  const Bytes float_entries = Floats({1, -2, 0, 0, 1, 0, 0, 0, 0.5f});
+  ByteSource mtrx(env, Hex("5D") + entries), ftrx(env, Hex("70") + float_entries);
+  fixed.ParseBoxContent(&mtrx, 19);
+  floating.ParseBoxContent(&ftrx, 37);
+  EXPECT_EQ(fixed.IdOf(), 5);
+  EXPECT_EQ(std::vector(fixed.MatrixOf(), fixed.MatrixOf() + 9),
+            (std::vector<int32_t>{8192, -1, 0, 0, 8192, 0, 0, 0, 8192}));
+  EXPECT_EQ(floating.IdOf(), 7);
+  EXPECT_EQ(std::vector(floating.MatrixOf(), floating.MatrixOf() + 9),
+            (std::vector<float>{1, -2, 0, 0, 1, 0, 0, 0, 0.5f}));
+
+  const auto mtrx_case = [&](const Bytes& payload, uint64_t size) {
+    return [&, payload, size] {
+      ByteSource source(env, payload);
+      New<LinearTransformationBox>().ParseBoxContent(&source, size);
+    };
+  };
+  const auto ftrx_case = [&](const Bytes& payload, uint64_t size) {
+    return [&, payload, size] {
+      ByteSource source(env, payload);
+      New<FloatTransformationBox>().ParseBoxContent(&source, size);
+    };
+  };
+  constexpr char kEof[] =
+      "malformed JPEG stream, unexpected EOF while parsing the linear transformation box";
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {mtrx_case(Hex("5D") + entries, 18),
+       "malformed JPEG stream, size of the linear transformation box is inccorrect"},
+      {mtrx_case(Hex("4D") + entries, 19),
+       "malformed JPEG stream, the M value of a linear transformation box is out of range"},
+      {mtrx_case(Hex("5C") + entries, 19),
+       "malformed JPEG stream, the t value of a linear transformation box is invalid"},
+      {mtrx_case(Hex("5D") + Bytes(entries.begin(), entries.end() - 1), 19), kEof},
+      {mtrx_case({}, 19), kEof},
+      {ftrx_case(Hex("70") + float_entries, 19),
+       "malformed JPEG stream, size of the linear transformation box is inccorrect"},
+      {ftrx_case(Hex("7D") + float_entries, 37),
+       "malformed JPEG stream, the t value of a linear transformation box is invalid"},
+      {ftrx_case(Hex("70") + Bytes(float_entries.begin(), float_entries.end() - 2), 37), kEof}};
+  for (const auto& [parse, reason] : cases) {
+    SCOPED_TRACE(reason);
+    EXPECT_TRUE(Raises(ErrorMalformedStream, reason, parse));
   }
 }
 
