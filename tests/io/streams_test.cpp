@@ -189,9 +189,10 @@ TEST(IOStream, AClientBufferHoldsWhatTheHookLeavesInTheSize) {
 // buffer goes on from there, whether it is the stream's own or the client's, and a hook that offers
 // more room there is held to the one byte that lies behind it.
 TEST(IOStream, GoesOnFromWhereThePartialWriteLeftTheBuffer) {
-  for (const auto& [own, enlarge] :
+  for (const auto& [own, enlarged] :
        {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
-    SCOPED_TRACE(testing::Message() << (own ? "own" : "client") << (enlarge ? ", enlarged" : ""));
+    SCOPED_TRACE(testing::Message() << (own ? "own" : "client") << (enlarged ? ", enlarged" : ""));
+    const bool enlarge = enlarged;  // a binding that the hook can capture
     TestEnviron env;
     Bytes written, storage(4 + 64, 0xEE);  // the client's 4 bytes, then what lies behind them
     std::vector<std::pair<ptrdiff_t, int32_t>> writes;  // from the first write's start, and size
