@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -379,6 +380,118 @@ TEST(Resamplers, CollectNoBlockColumnsOfAComponentWithoutWidth) {
     down.GetCollectedBlocks(down_blocks);
     EXPECT_EQ(std::pair(up_blocks.min_x, up_blocks.max_x), std::pair(0, row.up_right));
     EXPECT_EQ(std::pair(down_blocks.min_x, down_blocks.max_x), std::pair(0, row.down_right));
+  }
+}
+
+using Rect = std::array<int32_t, 4>;  // left, top, right, bottom
+
+Rect Sides(const RectAngle<int32_t>& rect) {
+  return {rect.min_x, rect.min_y, rect.max_x, rect.max_y};
+}
+
+// The pixels grow by one sample on each side that is subsampled before they are rounded to
+// subsampled blocks: (0 / 2 - 1) >> 3 = -1 is clipped to 0, (15 / 2 + 1) >> 3 = 1, (7 / 2 + 1) >> 3
+// = 0. The rows that the window holds are not asked for again, and a window moved up starts over.
+TEST(Resamplers, UpsamplersAskForTheSubsampledBlocksThatThePixelsNeed) {
+  TestEnviron env;
+  Upsampler<2, 2> halves(env, 64, 64);
+  Upsampler<1, 1> whole(env, 64, 64);
+  const std::tuple<UpsamplerBase*, Rect, bool, Rect> cases[] = {
+      {&halves, {0, 0, 15, 15}, true, {0, 0, 1, 1}},
+      {&halves, {0, 0, 15, 15}, true, {0, 2, 1, 1}},  // lines 0 to 15 are held
+      {&halves, {0, 0, 7, 7}, true, {0, 2, 0, 0}},
+      {&whole, {0, 0, 15, 15}, true, {0, 0, 1, 1}},
+      {&whole, {0, 1, 0, 2}, false, {0, 2, 0, 2}},     // blocks: lines 8 to 15 are held
+      {&whole, {0, 0, 0, 0}, false, {0, 0, 0, 0}},     // moved up: lines 0 on again
+      {&whole, {0, 5, 0, 5}, false, {0, 5, 0, 5}},     // moved down past all it held
+      {&whole, {0, 40, 63, 63}, true, {0, 6, 7, 7}}};  // lines 40 to 47 are held
+  for (const auto& [up, sides, pixels, expected] : cases) {
+    SCOPED_TRACE(testing::PrintToString(sides));
+    RectAngle<int32_t> rect = {sides[0], sides[1], sides[2], sides[3]};
+    pixels ? up->SetBufferedImageRegion(rect) : up->SetBufferedRegion(rect);
+    EXPECT_EQ(Sides(rect), expected);
+  }
+}
+
+// Full-resolution block rows that the lines held can give: the last of them reads the line below
+// when sy > 1, ((16 - 1) x 2 + 1) >> 3 = 3 less one, until the bottom line is held; an open height
+// never has one. RemoveBlocks(0) leaves lines from 8 / sy - 1 (from 8 when sy = 1), and the top
+// becomes ((3 + 1) x 2) >> 3 = 1 for sy = 2, ((1 + 1) x 4) >> 3 = 1 for sy = 4.
+TEST(Resamplers, UpsamplersCollectTheBlocksThatTheirLinesCanGive) {
+  struct Case {
+    int sy;
+    uint32_t height;
+    int32_t rows_to;  // the last subsampled block row held
+    Rect before, after;
+  };
+  const Case cases[] = {
+      {2, 64, 1, {0, 0, 15, 2}, {0, 1, 15, 2}}, {2, 32, 1, {0, 0, 15, 3}, {0, 1, 15, 3}},
+      {2, 0, 1, {0, 0, 15, 2}, {0, 1, 15, 2}},  {1, 64, 1, {0, 0, 15, 1}, {0, 1, 15, 1}},
+      {1, 16, 1, {0, 0, 15, 1}, {0, 1, 15, 1}}, {4, 128, 1, {0, 0, 15, 6}, {0, 1, 15, 6}}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(testing::Message() << "sy " << row.sy << ", height " << row.height);
+    TestEnviron env;
+    const std::unique_ptr<UpsamplerBase> up(
+        UpsamplerBase::CreateUpsampler(env, 2, row.sy, 128, row.height, true));
+    RectAngle<int32_t> rect = {0, 0, 7, row.rows_to};
+    up->SetBufferedRegion(rect);
+    up->GetCollectedBlocks(rect);
+    EXPECT_EQ(Sides(rect), row.before);
+    up->RemoveBlocks(0);
+    up->GetCollectedBlocks(rect);
+    EXPECT_EQ(Sides(rect), row.after);
+  }
+}
+
+// A subsampled block row is ready once its 8 sy lines are held, when interpolating also the line
+// below them, or once the bottom line is; the first row of those still held when averaging starts
+// at line 8 sy k, when interpolating one line earlier.
+TEST(Resamplers, DownsamplersCollectTheRowsWhoseLinesTheyHold) {
+  struct Case {
+    const char* name;
+    bool interpolate;
+    int sy;
+    uint32_t height;
+    int32_t last_line;  // held from line 0
+    bool remove;        // RemoveBlocks(0) then
+    int32_t top, bottom;
+  };
+  const Case cases[] = {
+      {"20 lines of 20", false, 2, 20, 19, false, 0, 1},
+      {"16 lines", false, 2, 64, 15, false, 0, 0},
+      {"15 lines", false, 2, 64, 14, false, 0, -1},
+      {"line 8 held", true, 1, 64, 8, false, 0, 0},
+      {"line 8 not held", true, 1, 64, 7, false, 0, -1},
+      {"from line 16", false, 2, 64, 31, true, 1, 1},
+      {"from line 15, without line 32", true, 2, 64, 31, true, 1, 0},
+      {"from line 16, nothing held", false, 2, 64, -1, true, 1, 0},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TestEnviron env;
+    const std::unique_ptr<DownsamplerBase> down(
+        DownsamplerBase::CreateDownsampler(env, 2, row.sy, 16, row.height, row.interpolate));
+    down->SetBufferedRegion({0, 0, 15, row.last_line});
+    if (row.remove) down->RemoveBlocks(0);
+    RectAngle<int32_t> rect{};
+    down->GetCollectedBlocks(rect);
+    EXPECT_EQ(Sides(rect), (Rect{0, row.top, 0, row.bottom}));
+  }
+}
+
+// Five samples wide, halved: behind the last sample come 50 41 30 21 -10, the line mirrored with
+// its last sample repeated, and then the first sample; the block's own 999s are overwritten.
+// Pairs then average to 11 / 2 = 5, 71 / 2 = 35, 50, 35, 5, -10, -10, -10.
+TEST(Resamplers, DownsamplersMirrorTheRightEdge) {
+  TestEnviron env;
+  Downsampler<2, 1> down(env, 5, 8);
+  down.SetBufferedRegion({0, 0, 4, 7});
+  Block block;
+  for (int i = 0; i < 64; ++i) block[i] = std::array{-10, 21, 30, 41, 50, 999, 999, 999}[i % 8];
+  down.DefineRegion(0, 0, block.data());
+  down.DownsampleRegion(0, 0, block.data());
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(block[i], (std::array{5, 35, 50, 35, 5, -10, -10, -10}[i % 8])) << i;
   }
 }
 
