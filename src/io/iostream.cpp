@@ -195,6 +195,8 @@ void IOStream::MakeRoomInFront() {
   if (!window_.start || window_.start != own_buffer_.data()) {
     if (own_buffer_.size() <= length) {
       if (length > 0) buffer_size_ = length;
+      // A buffer too small is given back before the larger one is taken, not after.
+      EnvVector<uint8_t>(own_buffer_.get_allocator()).swap(own_buffer_);
       own_buffer_.assign(buffer_size_ + size_t{1}, 0);
     }
     std::copy_n(window_.start, length, own_buffer_.data());

@@ -293,6 +293,39 @@ TEST(IOStream, TakesALentBufferForWhatTheHookAnswers) {
   }
 }
 
+// Two lent windows of 3000 bytes each: a word peeked across them goes into the own buffer, whose
+// 2048 bytes are too few for the second window's 3000, so it is given back and 3001 bytes are taken
+// in its place, in that order; also when that request fails.
+TEST(IOStream, GivesBackTooSmallAnOwnBufferBeforeTakingALargerOne) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "larger buffer refused" : "larger buffer granted");
+    TestEnviron env;
+    const Bytes file = Counting(6000);
+    Bytes lent[2] = {Bytes(3000), Bytes(3000)};
+    size_t reads = 0;
+    Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+      Bytes& window = lent[reads % 2];
+      std::copy_n(file.begin() + 3000 * reads++, 3000, window.begin());
+      tags->FindTagItem(IOTagBuffer)->payload.pointer = window.data();
+      return 3000;
+    }};
+    IOStream stream(env, &client.hook, nullptr, 2048, 0, nullptr);
+    const size_t own = env.allocations;  // the first request, made by the first read
+    Bytes read(2999);
+    ASSERT_EQ(stream.Read(read.data(), 2999), 2999u);
+    env.failing = refused ? env.allocations : SIZE_MAX;
+    if (refused) {
+      EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { stream.PeekWord(); }));
+    } else {
+      EXPECT_EQ(stream.PeekWord(), 2999 % 256 << 8 | 3000 % 256);
+      EXPECT_EQ(stream.Get(), 2999 % 256);
+      EXPECT_EQ(stream.Get(), 3000 % 256);
+      EXPECT_EQ(env.sizes.back(), 3001u);
+    }
+    EXPECT_EQ(env.released, std::vector{own});
+  }
+}
+
 // A skip is passed on at once when the pending distance would reach 0x7FFFFFFF.
 TEST(IOStream, SeeksWhenTheSkipThatCausesItHappens) {
   TestEnviron env;
