@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "support/files.hpp"
 #include "support/packer.hpp"
 #include "support/printed.hpp"
+#include "vorkel/frontend/reconstruct.hpp"
 #include "vorkel/vorkel.h"
 
 namespace vorkel::test {
@@ -182,6 +186,33 @@ TEST(Vorkellut, ReportsFilesItCannotUse) {
   EXPECT_EQ(job.Run(), -2);
   EXPECT_TRUE(Contains(job.printed.err, "-1024 - cannot write a temporary file"));
   EXPECT_EQ(Job("single").Run("-lutDec0 /dev/full"), -2) << "a table that fits the write buffer";
+}
+
+// A missing file gets the system's line on the standard error and its path and "its null" on the
+// standard output; a file that does not decode gets one line with the codec's code and reason.
+TEST(Reconstruct, SaysWhatWentWrongInTheLinesLaidDown) {
+  ScratchDir dir;
+  const std::string outputs[] = {dir / "0", dir / "1", dir / "2"};
+  const char* output_paths[] = {outputs[0].c_str(), outputs[1].c_str(), outputs[2].c_str()};
+  const uint8_t counts[5] = {1, 1, 1, 1, 1};
+  const auto decode = [&](const std::string& path) {
+    return PrintedBy([&] {
+      Reconstruct(path.c_str(), output_paths, 4, 4, counts, 4, 4, counts, 4, 4, counts, 1, 8, 1);
+    });
+  };
+  const std::string missing = dir / "missing";
+  const Printed absent = decode(missing);
+  EXPECT_EQ(absent.err,
+            std::string("failed to open the input file: ") + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(absent.out, missing + "\nits null");
+
+  const size_t handles = OpenHandles();
+  const Printed damaged = decode(dir.Put("in", Text("not a LUT file")));
+  EXPECT_EQ(OpenHandles(), handles);
+  EXPECT_TRUE(damaged.err.starts_with("reading a JPEG file failed - error -")) << damaged.err;
+  EXPECT_EQ(std::ranges::count(damaged.err, '\n'), 1);
+  EXPECT_TRUE(damaged.err.ends_with("\n"));
+  EXPECT_EQ(damaged.out, "");
 }
 
 }  // namespace
