@@ -326,6 +326,79 @@ TEST(IOStream, GivesBackTooSmallAnOwnBufferBeforeTakingALargerOne) {
   }
 }
 
+// Every list as laid down for its call: its items in order, the handle as 1, a buffer as 0. The
+// hook answers every call with 0, a read also with the bytes asked for, and adds 1 to the user
+// word.
+struct Recorder {
+  using Items = std::vector<std::pair<uint32_t, int64_t>>;
+
+  static JPG_Hook::Word Serve(JPG_Hook* hook, JPG_TagItem* tags) {
+    auto& self = *static_cast<Recorder*>(hook->data);
+    Items& items = self.calls.emplace_back();
+    for (JPG_TagItem* item = tags; item->tag != TagListEnd; ++item) {
+      if (item->tag == IOTagHandle) {
+        items.emplace_back(item->tag, item->payload.pointer == self.handle);
+      } else if (item->tag == IOTagBuffer) {
+        items.emplace_back(item->tag, 0);
+      } else {
+        items.emplace_back(item->tag, item->payload.value);
+      }
+    }
+    ++tags->FindTagItem(IOTagUserWord)->payload.value;
+    return tags->GetTagData(IOTagSize);
+  }
+
+  void* handle;
+  std::vector<Items> calls = {};
+  JPG_Hook hook{Serve, this};
+};
+
+TEST(IOStream, LaysDownEachCallsItemsAndCarriesTheUserWordOn) {
+  TestEnviron env;
+  int handle = 0;
+  Recorder client{&handle}, other{&handle};
+  IOStream reader(env, &client.hook, &handle, 4, 5, nullptr);
+  reader.Get();
+  reader.SkipBytes(10);  // 3 of the buffer, 7 pending
+  reader.Get();
+  reader.SetFilePointer(0);
+  reader.Seek(5, SeekFromEnd);
+  reader.Query();
+  const JPG_TagItem tags[] = {{StreamTagHook, &client.hook},
+                              {StreamTagHandle, &handle},
+                              {StreamTagBufferSize, 4},
+                              {IOTagUserWord, 11},
+                              {TagListEnd, 0}};
+  IOStream writer(env, tags);
+  writer.setHookData(&other);
+  writer.Write(Counting(3).data(), 3);
+  writer.Flush();
+
+  using Items = Recorder::Items;
+  const auto read = [](int64_t word) {
+    return Items{{IOTagBuffer, 0},
+                 {IOTagSize, 4},
+                 {IOTagHandle, 1},
+                 {IOTagAction, 82},
+                 {IOTagUserWord, word}};
+  };
+  const auto seek = [](int64_t offset, int64_t mode, int64_t word) {
+    return Items{{IOTagOffset, offset},
+                 {IOTagHandle, 1},
+                 {IOTagSeekMode, mode},
+                 {IOTagAction, 83},
+                 {IOTagUserWord, word}};
+  };
+  EXPECT_EQ(client.calls,
+            (std::vector{read(5), seek(7, 0, 6), read(7), seek(0, -1, 8), seek(5, 1, 9),
+                         Items{{IOTagHandle, 1}, {IOTagAction, 81}, {IOTagUserWord, 10}}}));
+  EXPECT_EQ(other.calls, (std::vector<Items>{Items{{IOTagBuffer, 0},
+                                                   {IOTagSize, 3},
+                                                   {IOTagHandle, 1},
+                                                   {IOTagAction, 87},
+                                                   {IOTagUserWord, 11}}}));
+}
+
 // A skip is passed on at once when the pending distance would reach 0x7FFFFFFF.
 TEST(IOStream, SeeksWhenTheSkipThatCausesItHappens) {
   TestEnviron env;
