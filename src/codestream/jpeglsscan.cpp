@@ -154,7 +154,9 @@ bool JPEGLSScan::StartMCURow() {
   const Neighbourhood& lines = NeighbourhoodOf(0);
   // A plane buffer is not told a height that comes from a DNL marker, and would never end the scan.
   if (hasFoundDNL() || lines.isComplete()) return false;
-  if (lines.lines_done > kMaxDimension) {
+  // A DNL marker holds a height of 16 bits, so a frame without a height that has found none by then
+  // never will; a known height may be larger.
+  if (lines.height == 0 && lines.lines_done > kMaxDimension) {
     Fail(ErrorMalformedStream, "JPEGLSScan::StartMCURow", "found no DNL marker within 65535 lines");
   }
   return LineBufferOf().StartMCUQuantizerRow(scan_);

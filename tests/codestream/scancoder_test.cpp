@@ -117,6 +117,25 @@ TEST_F(ScanCoder, DecodesSampleBySampleUntilTheHeightIsAnnounced) {
   EXPECT_EQ(image.HeightOf(), 6u);
 }
 
+// A DNL marker holds 16 bits, so only a frame without a height gives up on one: its 65536th line is
+// where the marker would stand at the latest, and the next row raises. A known height above that is
+// decoded to its end. The empty sub-stream decodes as errors of zero.
+TEST_F(ScanCoder, DecodesAKnownHeightBeyondWhatADNLMarkerHolds) {
+  StartDecoding(1, 70000, 0, {Bytes{}});
+  uint32_t lines = 0;
+  for (; scan->StartMCURow(); ++lines) scan->ParseMCU();
+  EXPECT_EQ(lines, 70000u);
+}
+
+TEST_F(ScanCoder, GivesUpOnADNLMarkerOnlyWithoutAHeight) {
+  StartDecoding(1, 0, 0, {Bytes{}});
+  uint32_t lines = 0;
+  EXPECT_TRUE(Raises(ErrorMalformedStream, "found no DNL marker within 65535 lines", [&] {
+    for (; scan->StartMCURow(); ++lines) scan->ParseMCU();
+  }));
+  EXPECT_EQ(lines, 65536u);
+}
+
 // Each sub-stream comes in windows of 1, 2 or 3 bytes, each in a buffer of its own, so that its
 // reads go through Fill in the middle of a line.
 TEST_F(ScanCoder, DecodesSubStreamsThatComeInSmallWindows) {
