@@ -166,6 +166,51 @@ TEST_F(Images, SettingsBeyondEightBitsAreRefusedNotWrapped) {
   }
 }
 
+// A DNL marker gives a frame without a height its height once; the same height again is only
+// a warning, another one an error.
+TEST_F(Images, FrameTakesItsHeightFromTheFirstDNLMarker) {
+  const JPG_TagItem tags[] = {{LutTagDepth, 1}, {LutTagWidth0, 20}, {TagListEnd, 0}};
+  image.InstallDefaultCfg(tags);
+  Frame& frame = *image.StartParseFrame(nullptr);
+  frame.PostImageHeight(2790);
+  EXPECT_EQ(std::pair(frame.HeightOf(), env.warnings.size()), std::pair(2790u, size_t{0}));
+  frame.PostImageHeight(2790);
+  EXPECT_EQ(env.warnings,
+            std::vector<std::string>{
+                "found a double DNL marker for a frame, frame size is known already"});
+  EXPECT_TRUE(
+      Raises(ErrorMalformedStream,
+             "found a double DNL marker for a frame, indicating an inconsistent frame height",
+             [&] { frame.PostImageHeight(2000); }));
+  EXPECT_EQ(image.HeightOf(), 2790u);
+}
+
+TEST_F(Images, FrameMarkersNameTheirProcess) {
+  for (const auto& [marker, type] : {std::pair{0xFFC0, HuffmanBaseline},
+                                     {0xFFC7, HuffmanDiffLossless},
+                                     {0xFFDE, HierarchicalDHP},
+                                     {0xFFCF, ArithDiffLossless},
+                                     {0xFFB9, ArithResidual},
+                                     {0xFFB3, HuffmanResidualB3},
+                                     {0xFFF7, LSNearLossless}}) {
+    EXPECT_EQ(image.FrameMarkerToScanType(marker), type) << marker;
+  }
+  for (const auto& [marker, reason] :
+       {std::pair{0xFFD9, "unexpected EOI, expected a frame header"},
+        {-1, "unexpected EOF while parsing the image"},
+        {0xFFC4, "unexpected marker while parsing the image, decoder out of sync"},
+        {0xFFC8, "unexpected marker while parsing the image, decoder out of sync"}}) {
+    const int32_t word = marker;
+    EXPECT_TRUE(Raises(ErrorMalformedStream, reason, [&] { image.FrameMarkerToScanType(word); }))
+        << word;
+  }
+  std::vector<int> differential;
+  for (int type = 0; type <= LSNearLossless; ++type) {
+    if (Image::isDifferentialType(static_cast<ScanType>(type))) differential.push_back(type);
+  }
+  EXPECT_EQ(differential, (std::vector{4, 5, 6, 11, 12, 13}));
+}
+
 TEST_F(Images, ReleaseTheirPartsInTheirOrder) {
   auto* owner = new (env) Image(env);
   Parse(*owner->TablesOf(), FlatSteps(1) + WholeBox("SPEC", SubBox("OCON", Hex("020000"))));
