@@ -62,7 +62,11 @@ void BitmapCtrl::RequestUserData(BitMapHook* hook, const RectAngle<int32_t>& reg
     Fail(ErrorInvalidRequest, "BitmapCtrl::RequestUserData",
          "pixel types must be consistent across components");
   }
-  if (!alpha && hook->providesLDRImage()) {
+  if (alpha) return;
+  // A request that failed before its release leaves the memory of its client here, which that
+  // client may have taken back since.
+  Forget(ldr_bitmaps_[component]);
+  if (hook->providesLDRImage()) {
     has_ldr_ = true;
     hook->RequestLDRData(region, &ldr_bitmaps_[component], frame_->ComponentOf(component));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "support/picture.hpp"
 #include "support/segments.hpp"
@@ -536,6 +537,26 @@ TEST(Buffers, KeepToTheLowDynamicRangeOnceOffered) {
   EXPECT_EQ(buffer.LDRBitmapOf(0).base, nullptr);
   EXPECT_TRUE(Raises(ErrorInvalidRequest, [&] { plain.EncodeInto(buffer); }));
   EXPECT_TRUE(buffer.hasLDRImage());
+}
+
+// A request that fails before its memory is released leaves no LDR image behind either: a later
+// client that supplies none is refused, as after a release, rather than read from memory that the
+// first one has since taken back.
+TEST(Buffers, KeepNoLowDynamicRangeOfAFailedRequest) {
+  TestEnviron env;
+  Image image(env);
+  const Road& road = Named("blocks");
+  road.SetUp(image);
+  BlockBitmapRequester buffer(image.FirstFrameOf());
+  buffer.PrepareForEncoding();
+  Picture narrow({kWidth - 1, kWidth - 1, kWidth - 1}, kHeight), plain = road.Source();
+  std::optional<Picture> ldr = road.Blank().Paint();
+  narrow.ldr = &*ldr;
+  const char* const kNarrow = "a bitmap to be encoded does not cover the width of the image";
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, kNarrow, [&] { narrow.EncodeInto(buffer); }));
+  ldr.reset();
+  EXPECT_TRUE(Raises(ErrorInvalidRequest, kNarrow, [&] { plain.EncodeInto(buffer); }));
+  EXPECT_EQ(buffer.LDRBitmapOf(0).base, nullptr);
 }
 
 // The client's samples bound the rows of a region. An LDR image that ends sooner does not, but no
