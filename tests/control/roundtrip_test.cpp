@@ -169,17 +169,28 @@ int DifferenceIn(const Picture& got, const Picture& want, const Road& road, uint
   return difference;
 }
 
+// The roads that give the source back as it was.
+constexpr const char* kLosslessRoads[] = {"lines", "lossless residual",
+                                          "lossless residual over 2x2"};
+
+// The road's source, encoded into the image, which is then ready to decode.
+Picture EncodedInto(Image& image, const Road& road) {
+  road.SetUp(image);
+  Picture source = road.Source();
+  source.EncodeInto(image);
+  road.TurnAround(image);
+  return source;
+}
+
 // Block row after block row from the top, as a decoder that follows the buffer's lines would.
 TEST(Buffers, GiveBlockRowsInTurnFromTheTop) {
-  for (const char* name : {"lines", "lossless residual", "lossless residual over 2x2"}) {
+  for (const char* name : kLosslessRoads) {
     SCOPED_TRACE(name);
     const Road road = Named(name);
     TestEnviron env;
     Image image(env);
-    road.SetUp(image);
-    Picture source = road.Source(), result = road.Blank();
-    source.EncodeInto(image);
-    road.TurnAround(image);
+    const Picture source = EncodedInto(image, road);
+    Picture result = road.Blank();
     for (int32_t y = 0; y < int32_t{kHeight}; y += 8) {
       result.DecodeFrom(image, road.Request(Within({0, y, INT32_MAX, y + 7})));
       EXPECT_EQ(DifferenceIn(result, source, road, y, std::min<uint32_t>(y + 7, kHeight - 1)), 0)
@@ -190,15 +201,12 @@ TEST(Buffers, GiveBlockRowsInTurnFromTheTop) {
 
 // A request gets the rows it names, whatever was asked for before.
 TEST(Buffers, GiveTheRowsAskedForAgainAndOutOfTurn) {
-  for (const char* name : {"lines", "lossless residual", "lossless residual over 2x2"}) {
+  for (const char* name : kLosslessRoads) {
     SCOPED_TRACE(name);
     const Road road = Named(name);
     TestEnviron env;
     Image image(env);
-    road.SetUp(image);
-    Picture source = road.Source();
-    source.EncodeInto(image);
-    road.TurnAround(image);
+    const Picture source = EncodedInto(image, road);
 
     Picture again = road.Blank(), whole = again, later = again;
     for (int pass = 0; pass < 2; ++pass) {
