@@ -99,21 +99,26 @@ uint8_t* IOStream::DefaultBuffer() {
 }
 
 // The bytes from `buffer` to the end of the stream's own buffer or the client's, where it lies in
-// one of them; none for one the hook lent. The client's is never taken to hold more than it came
-// with.
+// one of them, from its start to its end both included; none for a buffer that the hook lent. The
+// end holds nothing, nor do the own buffer's spare byte and the end of that byte, which PeekWord
+// alone uses. The client's is never taken to hold more than it came with.
 std::optional<uint32_t> IOStream::RoomOf(const uint8_t* buffer) const {
-  const auto rest = [buffer](const uint8_t* start, uint32_t size) -> std::optional<uint32_t> {
-    if (!start || buffer < start || buffer >= start + size) return std::nullopt;
-    return static_cast<uint32_t>(start + size - buffer);
+  const auto place = reinterpret_cast<uintptr_t>(buffer);
+  const auto rest = [place](const uint8_t* start, size_t extent,
+                            uint32_t size) -> std::optional<uint32_t> {
+    const auto first = reinterpret_cast<uintptr_t>(start);
+    if (!start || place < first || place - first > extent) return std::nullopt;
+    return static_cast<uint32_t>(size - std::min<uintptr_t>(place - first, size));
   };
   if (!buffer) return std::nullopt;
-  if (const auto room = rest(own_buffer_.data(), buffer_size_)) return room;
-  return rest(client_buffer_, std::min(buffer_size_, client_size_));
+  if (const auto room = rest(own_buffer_.data(), own_buffer_.size(), buffer_size_)) return room;
+  return rest(client_buffer_, client_size_, std::min(buffer_size_, client_size_));
 }
 
 // A buffer that the hook lends holds what the hook answers, also beyond the room offered, and
 // nothing more is known of its size; so the next read offers the stream's own buffer, or the
-// client's, in its place. Of those two the stream knows the size, and takes no answer beyond it.
+// client's, in its place, as it does for a place without room. Of those two the stream knows the
+// size, and takes no answer beyond what lies behind the place named.
 uint32_t IOStream::Fill() {
   SeekPendingSkip();
   uint8_t* buffer = window_.start;
@@ -123,7 +128,7 @@ uint32_t IOStream::Fill() {
   for (;;) {
     // A read that repeats to drop skipped bytes names the buffer of the read before, as the first
     // names the window's: the same list, but for a lent buffer.
-    if (!RoomOf(buffer)) buffer = DefaultBuffer();
+    if (RoomOf(buffer).value_or(0) == 0) buffer = DefaultBuffer();
     tags[0].payload.pointer = buffer;
     tags[1].payload.value = static_cast<int32_t>(*RoomOf(buffer));
     const int32_t result = CallOut(tags);
@@ -160,9 +165,11 @@ void IOStream::Flush() {
     JPG_TagItem tags[] = {{IOTagBuffer, buffer},       {IOTagSize, 0},
                           {IOTagHandle, handle_},      {IOTagAction, IOActionWrite},
                           {IOTagUserWord, user_word_}, {TagListEnd, 0}};
-    for (uint8_t* next = buffer; next < window_.cursor;) {
-      const auto size = static_cast<int32_t>(window_.cursor - next);
-      tags[0].payload.pointer = next;
+    // The window moves past what each call writes before the next call, so that after a failure
+    // it holds just the bytes still to be written, and the position counts what the client has.
+    while (window_.Used() > 0) {
+      const auto size = static_cast<int32_t>(window_.Used());
+      tags[0].payload.pointer = window_.start;
       tags[1].payload.value = size;
       const int32_t written = CallOut(tags);
       if (written <= 0) {
@@ -172,7 +179,8 @@ void IOStream::Flush() {
         Fail(ErrorInvalidRequest, "IOStream::Flush",
              "the file hook claims to have written more bytes than it was given");
       }
-      next += written;
+      window_.start += written;
+      window_.position += static_cast<uint32_t>(written);
     }
     buffer = static_cast<uint8_t*>(tags[0].payload.pointer);
     const std::optional<uint32_t> room = RoomOf(buffer);

@@ -238,6 +238,146 @@ TEST(IOStream, TakesTheClientsBufferForNoMoreThanItHolds) {
   EXPECT_EQ(Bytes(storage.begin() + 16, storage.end()), Bytes(4096, 0xEE));
 }
 
+using Writes =
+    std::vector<std::pair<ptrdiff_t, int32_t>>;  // from the first write's start, and size
+
+// After a first write of 8 bytes the hook names a place `place` bytes into the buffer with a size
+// of
+// 4. A place from a buffer's start to its end, both included, is that buffer's and holds what lies
+// between it and the end; for the own buffer of 8 bytes that is also its spare ninth byte and the
+// end behind it. Nothing lies behind an end, so the stream goes on in its own buffer, or the
+// client's, from the start. One past the client's end is a buffer that the hook lends.
+TEST(IOStream, TakesAPlaceUpToABuffersEndForWhatLiesBehindIt) {
+  const Writes last = {{0, 8}, {7, 1}, {7, 1}, {7, 1}, {7, 1}, {7, 1}, {7, 1}, {7, 1}, {7, 1}};
+  const Writes from_the_start = {{0, 8}, {0, 8}};
+  struct Row {
+    bool own;
+    ptrdiff_t place;
+    Writes writes;
+  };
+  for (const auto& [own, place, expected] : {Row{true, 0, from_the_start},
+                                             {true, 7, last},
+                                             {true, 8, from_the_start},
+                                             {true, 9, from_the_start},
+                                             Row{false, 0, {{0, 8}, {0, 4}, {0, 4}}},
+                                             {false, 7, last},
+                                             {false, 8, from_the_start},
+                                             {false, 9, {{0, 8}, {9, 4}, {9, 4}}}}) {
+    SCOPED_TRACE(testing::Message() << (own ? "own" : "client") << ", place " << place);
+    const ptrdiff_t named = place;  // a binding that the hook can capture
+    TestEnviron env;
+    Bytes written, storage(8 + 64, 0xEE);  // the client's 8 bytes, then what lies behind them
+    Writes writes;
+    uint8_t* first = nullptr;
+    Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+      auto* data = static_cast<uint8_t*>(tags->GetTagPtr(IOTagBuffer));
+      const int32_t size = tags->GetTagData(IOTagSize);
+      if (!first) first = data;
+      writes.emplace_back(data - first, size);
+      written.insert(written.end(), data, data + size);
+      if (writes.size() == 1) {
+        tags->FindTagItem(IOTagBuffer)->payload.pointer = first + named;
+        tags->FindTagItem(IOTagSize)->payload.value = 4;
+      }
+      return size;
+    }};
+    IOStream stream(env, &client.hook, nullptr, 8, 0, own ? nullptr : storage.data());
+    for (int round = 0; round < 2; ++round) {
+      for (const uint8_t byte : Counting(8)) stream.Put(byte);
+      stream.Flush();
+    }
+    EXPECT_EQ(written, Counting(8) + Counting(8));
+    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(stream.FilePosition(), 16u);
+    const size_t lent_end = own || place != 9 ? 8 : 13;
+    EXPECT_EQ(storage[8], 0xEE);
+    EXPECT_EQ(Bytes(storage.begin() + lent_end, storage.end()), Bytes(72 - lent_end, 0xEE));
+  }
+}
+
+// The first read is offered 8 bytes and answers from a place `place` bytes into its buffer: an
+// answer beyond what lies between that place and the buffer's end is refused, and at the end itself
+// (for the own buffer also its spare byte's end) lies nothing. One past the client's end the hook
+// lends.
+TEST(IOStream, RefusesAReadAnswerBeyondWhatLiesBehindThePlaceNamed) {
+  struct Row {
+    bool own;
+    ptrdiff_t place;
+    int32_t answer;
+    bool taken;
+  };
+  for (const auto& [own, place, answer, taken] : {Row{true, 0, 8, true},
+                                                  {true, 0, 9, false},
+                                                  {true, 7, 1, true},
+                                                  {true, 7, 2, false},
+                                                  {true, 8, 4, false},
+                                                  {true, 8, 1, false},
+                                                  {true, 9, 1, false},
+                                                  {false, 0, 8, true},
+                                                  {false, 7, 1, true},
+                                                  {false, 7, 2, false},
+                                                  {false, 8, 4, false},
+                                                  {false, 9, 4, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << (own ? "own" : "client") << ", place " << place << ", " << answer << " bytes");
+    const Row row{own, place, answer, taken};  // a binding that the hook can capture
+    TestEnviron env;
+    Bytes storage(16, 0xEE);
+    Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+      if (tags->GetTagData(IOTagAction) == IOActionQuery) return -5;
+      JPG_TagItem* buffer = tags->FindTagItem(IOTagBuffer);
+      auto* data = static_cast<uint8_t*>(buffer->payload.pointer) + row.place;
+      if (row.taken) std::copy_n(Counting(row.answer).begin(), row.answer, data);
+      buffer->payload.pointer = data;
+      return row.answer;
+    }};
+    IOStream stream(env, &client.hook, nullptr, 8, 0, own ? nullptr : storage.data());
+    if (own) {  // the own buffer refused first, then the same read again
+      env.failing = env.allocations;
+      EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { stream.Fill(); }));
+      env.failing = SIZE_MAX;
+    }
+    if (taken) {
+      EXPECT_EQ(stream.Fill(), static_cast<uint32_t>(answer));
+      Bytes read(answer);
+      EXPECT_EQ(stream.Read(read.data(), answer), static_cast<uint32_t>(answer));
+      EXPECT_EQ(read, Counting(answer));
+    } else {
+      EXPECT_TRUE(Raises(ErrorInvalidRequest,
+                         "the file hook reported more bytes than its buffer holds",
+                         [&] { stream.Fill(); }));
+    }
+  }
+}
+
+// The hook writes 100 of the 256 bytes, fails on its next call and then works: the second Flush
+// sends only the 156 bytes that are left, and the stream's position is what the client holds.
+TEST(IOStream, FlushesAgainOnlyWhatAFailedWriteLeft) {
+  TestEnviron env;
+  Bytes written;
+  std::vector<int32_t> sizes;
+  Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+    if (tags->GetTagData(IOTagAction) == IOActionQuery) return -5;
+    const auto* data = static_cast<const uint8_t*>(tags->GetTagPtr(IOTagBuffer));
+    const int32_t size = tags->GetTagData(IOTagSize);
+    sizes.push_back(size);
+    if (sizes.size() == 2) return -1;
+    const int32_t count = sizes.size() == 1 ? 100 : size;
+    written.insert(written.end(), data, data + count);
+    return count;
+  }};
+  IOStream stream(env, &client.hook, nullptr, 256, 0, nullptr);
+  stream.Write(Counting(256).data(), 256);
+  EXPECT_TRUE(
+      Raises(-5, "Client signalled error on flushing the IO buffer", [&] { stream.Flush(); }));
+  EXPECT_EQ(written, Counting(100));
+  EXPECT_EQ(stream.FilePosition(), 256u);
+  stream.Flush();
+  EXPECT_EQ(written, Counting(256));
+  EXPECT_EQ(sizes, (std::vector{256, 156, 156}));
+  EXPECT_EQ(stream.FilePosition(), 256u);
+}
+
 // A hook that lends a buffer of its own to the first read and later fills the buffer it is offered,
 // as a file would. It cannot seek.
 struct Lender {
