@@ -49,9 +49,11 @@ void TEncBinCABAC::encodeBin(uint32_t bin, ContextModel& model) {
   CountBin(shift, kDecision);
 }
 
+// At the aligned range the bin's low bit is coded, as encodeAlignedBinsEP codes it; at any other
+// range only a bin of 1 adds the range.
 void TEncBinCABAC::encodeBinEP(uint32_t bin) {
   CountBin(1, kBypass);
-  EncodeBypass(bin != 0, 1, range_);
+  EncodeBypass(range_ == kAlignedRange ? bin & 1 : uint32_t{bin == 1}, 1, range_);
 }
 
 void TEncBinCABAC::encodeBinsEP(uint32_t bins, int count) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "support/bytes.hpp"
 #include "support/printed.hpp"
@@ -113,6 +114,30 @@ TEST_F(Cabac, BypassBinsAreOnlyTheBitsAskedFor) {
     decoder.decodeBinEP(bin);
     EXPECT_EQ(bins, 0xABCD1234 & ((1u << count) - 1));
     EXPECT_EQ(bin, 1u);
+  }
+}
+
+// A bypass bin is a 1 only when it is 1, or at the aligned range when its low bit is. Worked by
+// hand: after start, a bin coded 0 and the terminating 1 leave 9 bits 011111110 and the stop bit; a
+// 1 instead gives 111111101. After align the range is 256 less 2 for the terminating bin, and 2
+// and 3 leave 001111111 and 011111111.
+TEST_F(Cabac, BypassBinIsOneOnlyForOne) {
+  for (const auto& [bin, aligned, expected] : {std::tuple{0u, false, "7F 40"},
+                                               {1u, false, "FE C0"},
+                                               {2u, false, "7F 40"},
+                                               {3u, false, "7F 40"},
+                                               {2u, true, "3F C0"},
+                                               {3u, true, "7F C0"}}) {
+    SCOPED_TRACE(testing::Message() << bin << (aligned ? " aligned" : ""));
+    ByteSink written(env);
+    TEncBinCABAC coder;
+    coder.init(&written, nullptr);
+    coder.start();
+    if (aligned) coder.align();
+    coder.encodeBinEP(bin);
+    coder.encodeBinTrm(1);
+    coder.finish();
+    EXPECT_EQ(written.Written(), Hex(expected));
   }
 }
 
