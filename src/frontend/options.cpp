@@ -1,6 +1,7 @@
 #include "vorkel/frontend/options.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -34,6 +35,25 @@ int64_t IntegerOf(const char* text, bool from_file) {
   return std::strtoll(text, nullptr, hexadecimal ? 16 : 10);
 }
 
+// A decimal floating-point number as the text begins, 0 where none does. strtod reads
+// hexadecimal numbers, "inf" and "nan" as well; a text that begins as a decimal number has none of
+// them, and for that text strtod stops where the decimal number ends. "0x10" is the decimal 0.
+double DecimalOf(const char* text) {
+  const char* number = text + std::strspn(text, " \t\n\v\f\r");
+  const bool negative = *number == '-';
+  if (negative || *number == '+') ++number;
+  const bool hexadecimal = number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+  if (hexadecimal || !(std::isdigit(static_cast<unsigned char>(*number)) || *number == '.')) {
+    return negative ? -0.0 : 0.0;
+  }
+  return std::strtod(text, nullptr);
+}
+
+// Configuration files know every form that strtod reads.
+double RealOf(const char* text, bool from_file) {
+  return from_file ? std::strtod(text, nullptr) : DecimalOf(text);
+}
+
 // A number beyond 32 bits must not wrap around to one that looks valid.
 int32_t To32Bits(int64_t number) {
   return static_cast<int32_t>(number > UINT32_MAX ? INT32_MAX
@@ -60,10 +80,10 @@ bool Store(const ConfigMapEntry& row, const char* text, bool from_file) {
       store(static_cast<uint16_t>(IntegerOf(text, from_file)));
       return true;
     case kOptionFloat:
-      store(static_cast<float>(std::strtod(text, nullptr)));
+      store(static_cast<float>(RealOf(text, from_file)));
       return true;
     case kOptionDouble:
-      store(std::strtod(text, nullptr));
+      store(RealOf(text, from_file));
       return true;
     default:
       const size_t size = std::strlen(text) + 1;

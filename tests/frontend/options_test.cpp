@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -62,6 +63,35 @@ TEST_F(Options, FillEveryTypeOfTargetAndMarkWhatWasGiven) {
   ASSERT_EQ(Parse("-b 2.5 -c " + File("c", "C = -1e-3\n"), rows), 0);
   EXPECT_EQ(std::tuple(small, single, twice), std::tuple(7, 2.5f, -1e-3));
   EXPECT_EQ(std::tuple(rows[0].set, rows[1].set, rows[2].set), std::tuple(0, 1, 1));
+}
+
+// On the command line and in default texts a real is a decimal number as the text begins, and 0
+// where none does; a configuration file also reads a hexadecimal one.
+TEST_F(Options, TakeADecimalRealFromTheCommandLine) {
+  for (const auto& [text, real] : {std::pair{"0x10", 0.0},
+                                   {"-0x10", -0.0},
+                                   {"inf", 0.0},
+                                   {"nan", 0.0},
+                                   {"+1.5e2x", 150.0},
+                                   {".25", 0.25},
+                                   {"-7", -7.0},
+                                   {"x1", 0.0},
+                                   {"1e", 1.0}}) {
+    SCOPED_TRACE(text);
+    float single = 9;
+    double twice = 9;
+    ConfigMapEntry rows[] = {{"B", "-k5", "0", &single, kOptionFloat, 0},
+                             {"C", "-k6", text, &twice, kOptionDouble, 0},
+                             {}};
+    ASSERT_EQ(Parse(std::string("-k5 ") + text, rows), 0);
+    EXPECT_EQ(single, static_cast<float>(real));
+    EXPECT_EQ(twice, real) << "from the default text";
+    EXPECT_EQ(std::signbit(twice), std::signbit(real));
+  }
+  double twice = 0;
+  ConfigMapEntry rows[] = {{"C", "-k6", "0", &twice, kOptionDouble, 0}, {}};
+  ASSERT_EQ(Parse("-c " + File("c", "C = 0x10\n"), rows), 0);
+  EXPECT_EQ(twice, 16.0);
 }
 
 TEST_F(Options, SayWhyTheyFail) {
