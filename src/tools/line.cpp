@@ -1,6 +1,7 @@
 #include "vorkel/tools/line.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vorkel {
@@ -14,17 +15,27 @@ LineList::~LineList() {
   }
 }
 
+// A new line is linked only once it holds its samples, so that a refusal leaves the chain as it was.
 Line* LineList::Provide(Line*& cell) {
-  if (!cell) cell = new (env_) Line;
-  if (!cell->data) {
-    cell->data = static_cast<int32_t*>(env_->AllocMem(length_ * sizeof(int32_t)));
-    std::fill_n(cell->data, length_, 0);
+  std::unique_ptr<Line> made(cell ? nullptr : new (env_) Line);
+  Line* line = cell ? cell : made.get();
+  if (!line->data) {
+    line->data = static_cast<int32_t*>(env_->AllocMem(length_ * sizeof(int32_t)));
+    std::fill_n(line->data, length_, 0);
   }
+  if (made) cell = made.release();
   return cell;
 }
 
 void LineList::Provide(Line*& cell, uint32_t count) {
   for (Line** link = &cell; count > 0; --count) link = &Provide(*link)->next;
+}
+
+void LineList::ProvideAll(Line*& cell, uint32_t count) {
+  if (cell) return;
+  LineList made(env_, length_);
+  made.Provide(made.Head(), count);
+  cell = std::exchange(made.Head(), nullptr);
 }
 
 void LineList::Lengthen(uint32_t length) {

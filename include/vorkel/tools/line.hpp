@@ -30,8 +30,10 @@ class LineList {
 
   // The line in a link cell of this list. What it lacks is made, with samples of 0.
   Line* Provide(Line*& cell);
-  // The same for `count` lines in a row.
+  // The same for `count` lines in a row. A refusal keeps the lines made before it.
   void Provide(Line*& cell, uint32_t count);
+  // Hangs `count` new lines where the chain ends, all or none; makes nothing where it goes on.
+  void ProvideAll(Line*& cell, uint32_t count);
   // Makes every line at least this long, keeping its samples.
   void Lengthen(uint32_t length);
 
