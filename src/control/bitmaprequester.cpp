@@ -53,7 +53,7 @@ void BitmapRequester::PrepareForEncoding() {
   for (uint8_t c = 0; c < depth_; ++c) {
     const Component& component = *frame_->ComponentOf(c);
     if (!component.isSubsampled()) continue;
-    resamplers_.ProvideDown(component, WidthOf(c), height_,
+    resamplers_.ProvideDown(component, ResampledWidthOf(c), height_,
                             frame_->TablesOf()->isDownsamplingInterpolated());
     subsampled_ = true;
   }
@@ -64,7 +64,8 @@ void BitmapRequester::PrepareForDecoding() {
   for (uint8_t c = 0; c < depth_; ++c) {
     const Component& component = *frame_->ComponentOf(c);
     if (!component.isSubsampled()) continue;
-    resamplers_.ProvideUp(component, WidthOf(c), height_, frame_->TablesOf()->isChromaCentered());
+    resamplers_.ProvideUp(component, ResampledWidthOf(c), height_,
+                          frame_->TablesOf()->isChromaCentered());
     subsampled_ = true;
   }
   can_decode_ = true;

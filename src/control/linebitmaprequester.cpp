@@ -1,5 +1,6 @@
 #include "vorkel/control/linebitmaprequester.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/report.hpp"
@@ -62,19 +63,50 @@ bool LineBitmapRequester::isNextMCULineReady() const {
   return true;
 }
 
-// The buffer may have been built for planes.
+uint32_t LineBitmapRequester::ResampledWidthOf(uint8_t) const {
+  return *std::max_element(lut_widths_.begin(), lut_widths_.begin() + depth_);
+}
+
+// The buffer may have been built for planes. Where the components are transformed together, each
+// holds the samples of the widest: the transformer reads all of them at every pixel.
 LineList& LineBitmapRequester::FullLinesOf(uint8_t component) {
-  Widen(component, CeilDiv(WidthOf(Checked(component)), frame_->ComponentOf(component)->SubXOf()));
+  const uint32_t width = subsampled_ ? ResampledWidthOf(component) : WidthOf(Checked(component));
+  Widen(component, CeilDiv(width, frame_->ComponentOf(component)->SubXOf()));
   return LinesOf(component);
 }
 
-Line* LineBitmapRequester::Start8Lines(uint8_t component) {
+Line*& LineBitmapRequester::LinesAt(uint8_t component, ListCursor<Line>& cursor, uint32_t first) {
   LineList& lines = FullLinesOf(component);
-  Line*& cell = cursors_[component].Reach(lines.Head(), encoded_lines_[component],
-                                          [&](Line*& gap) { lines.Provide(gap); });
+  Line*& cell = cursor.Reach(lines.Head(), first, [&](Line*& gap) { lines.Provide(gap); });
   // Lines that are there are kept as they are, however few: a plane may end within the row.
-  if (!cell) lines.Provide(cell, 8);
-  return lines.Provide(cell);
+  lines.ProvideAll(cell, 8);
+  lines.Provide(cell);
+  return cell;
+}
+
+Line* LineBitmapRequester::Start8Lines(uint8_t component) {
+  return LinesAt(component, cursors_[Checked(component)], encoded_lines_[component]);
+}
+
+// Everything that a block row allocates, in the order in which storing it would: the downsamplers'
+// lines, the lines of the others, then those of each block row that a downsampler gives out.
+// Storing the row then changes nothing before it is whole, so that it can be made again after a
+// refusal.
+void LineBitmapRequester::ProvideBlockRow(const RectAngle<int32_t>& row) {
+  for (const auto& downsampler : resamplers_.down) {
+    if (downsampler) downsampler->SetBufferedRegion(row);
+  }
+  for (uint8_t c = 0; c < depth_; ++c) {
+    if (!resamplers_.down[c]) Start8Lines(c);
+  }
+  for (uint8_t c = 0; c < depth_; ++c) {
+    if (!resamplers_.down[c]) continue;
+    RectAngle<int32_t> ready{};
+    resamplers_.down[c]->GetCollectedBlocks(ready);
+    for (int32_t by = ready.min_y; by <= ready.max_y; ++by) {
+      LinesAt(c, ahead_[c], encoded_lines_[c] + 8 * static_cast<uint32_t>(by - ready.min_y));
+    }
+  }
 }
 
 void LineBitmapRequester::StoreBlock(uint8_t component, int32_t bx, int32_t, const int32_t* block) {
@@ -90,7 +122,11 @@ void LineBitmapRequester::FetchBlock(uint8_t component, int32_t bx, int32_t by, 
 
 // No transformer is asked for when copying: it would be kept, and transform on the way back.
 void LineBitmapRequester::EncodeBlockRow(const RectAngle<int32_t>& row) {
-  if (subsampled_) return BitmapRequester::EncodeBlockRow(row);
+  if (subsampled_) {
+    ColorTrafo* trafo = ColorTrafoOf(true, false);
+    ProvideBlockRow(row);
+    return PullSourceData(row, trafo);
+  }
   if (PixelTypeOf() != PixelTypeU8 && PixelTypeOf() != PixelTypeU16) {
     Fail(ErrorInvalidRequest, "LineBitmapRequester::EncodeRegion",
          "only 8-bit and 16-bit samples can be encoded");

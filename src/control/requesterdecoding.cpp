@@ -100,7 +100,8 @@ void BitmapRequester::ReconstructPiece(const RectangleRequest* request, const Pi
   std::array<RectAngle<int32_t>, kMaxComponents> parts{};
   for (uint8_t c = 0; c < depth_; ++c) {
     parts[c] = piece.rect.Intersected(WritablePartOf(request, c));
-    if (!request->includesComponent(c) || piece.rect.min_x > LastOf(WidthOf(c))) {
+    // Upsampled, every component holds the piece, as encoding stored it for the transformer.
+    if (!request->includesComponent(c) || (!upsample && piece.rect.min_x > LastOf(WidthOf(c)))) {
       blocks_.At(c).fill(0);
     } else if (upsample && resamplers_.up[c]) {
       resamplers_.up[c]->UpsampleRegion(piece.rect, blocks_[c]);

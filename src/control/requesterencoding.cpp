@@ -73,7 +73,8 @@ void BitmapRequester::PullSourceData(const RectAngle<int32_t>& row, ColorTrafo* 
   ForEachPiece(row, [&](const Piece& piece) {
     TransformPiece(piece, trafo);
     for (uint8_t c = 0; c < depth_; ++c) {
-      if (piece.rect.min_x > LastOf(WidthOf(c))) continue;
+      // Transformed, every component holds the piece: it took part in the others' samples.
+      if (!trafo && piece.rect.min_x > LastOf(WidthOf(c))) continue;
       if (resamplers_.down[c]) {
         resamplers_.down[c]->DefineRegion(piece.bx, piece.by, blocks_[c]);
       } else {

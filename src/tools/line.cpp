@@ -15,7 +15,7 @@ LineList::~LineList() {
   }
 }
 
-// A new line is linked only once it holds its samples, so that a refusal leaves the chain as it was.
+// A new line is linked only once it holds its samples: a refusal leaves the chain as it was.
 Line* LineList::Provide(Line*& cell) {
   std::unique_ptr<Line> made(cell ? nullptr : new (env_) Line);
   Line* line = cell ? cell : made.get();

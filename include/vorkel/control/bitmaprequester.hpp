@@ -64,6 +64,8 @@ class BitmapRequester : public BitmapCtrl {
   virtual void FinishBlockRow(uint8_t /*component*/) {}
   // In pixels.
   virtual uint32_t WidthOf(uint8_t /*component*/) const { return width_; }
+  // The full-resolution width that a component's resamplers cover.
+  virtual uint32_t ResampledWidthOf(uint8_t component) const { return WidthOf(component); }
   // Called when what has been read ahead may no longer be what the buffer holds.
   virtual void ForgetReadAhead() { resamplers_.RewindUp(); }
 
