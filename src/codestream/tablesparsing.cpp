@@ -41,6 +41,20 @@ int ReadLength(ByteStream* stream, const char* if_missing = "marker incomplete, 
   return FieldReader(stream, kSource, kParse, ErrorStreamTruncated, if_missing).Word();
 }
 
+// A transformation stays as far as it was read, as a malformed segment leaves it. One for which
+// memory was refused is dropped, so that the same segment can be read again.
+void ParseColorTrafo(Environ* env, std::unique_ptr<LSColorTrafo>& slot, ByteStream* stream,
+                     uint16_t length) {
+  auto trafo = MakeOwned<LSColorTrafo>(env, env);
+  try {
+    trafo->ParseMarker(stream, length);
+  } catch (const Exception& error) {
+    if (error.ErrorOf() != ErrorOutOfMemory) slot = std::move(trafo);
+    throw;
+  }
+  slot = std::move(trafo);
+}
+
 template <typename T>
 void KeepOnly(T*& slot, Box* box, const char* if_repeated) {
   if (slot) FailIn(box->EnvironOf(), ErrorMalformedStream, kParse, if_repeated);
@@ -159,7 +173,7 @@ void Tables::ParseExtension(ByteStream* stream) {
         Fail(ErrorMalformedStream, kParse,
              "found duplicate JPEG LS color transformation specification");
       }
-      return Provide(ls_color_trafo_).ParseMarker(stream, length);
+      return ParseColorTrafo(EnvironOf(), ls_color_trafo_, stream, length);
     default:
       Warning(ErrorUnsupportedFeature, kParse, "skipping over unknown JPEG LS extensions marker");
       stream->SkipBytes(length - 3);

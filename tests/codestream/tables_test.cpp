@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
 #include "vorkel/boxes/checksumbox.hpp"
 #include "vorkel/boxes/databox.hpp"
 #include "vorkel/boxes/mergingspecbox.hpp"
+#include "vorkel/coding/actemplate.hpp"
+#include "vorkel/coding/huffmantemplate.hpp"
 #include "vorkel/marker/thresholds.hpp"
 
 namespace vorkel::test {
@@ -287,6 +290,20 @@ TEST(Tables, NoTruncationPassesUnnoticed) {
   }
 }
 
+// Only memory refused for it leaves no transformation behind.
+TEST(Tables, KeepAColorTransformationAsFarAsItWasRead) {
+  TestEnviron env;
+  Tables tables(env);
+  const Bytes too_far = Segment(0xFFF8, Hex("0D 00FF 02 0100 20 0001 00 0001"));
+  EXPECT_TRUE(Raises(ErrorOutOfRange,
+                     "LSE color transformation marker shift value is too large, must be < 32",
+                     [&] { Parse(tables, too_far); }));
+  EXPECT_EQ(tables.LTrafoTypeOf(3), DecorrelationType::JPEGLS);
+  EXPECT_TRUE(Raises(ErrorMalformedStream,
+                     "found duplicate JPEG LS color transformation specification",
+                     [&] { Parse(tables, too_far); }));
+}
+
 TEST(Tables, SurviveTheFailureOfEachAllocation) {
   const Bytes stream =
       Joined(EverySegment()) + EveryBox()[0] + EveryBox()[2] + WholeBox("ARES", {0}) +
@@ -297,6 +314,71 @@ TEST(Tables, SurviveTheFailureOfEachAllocation) {
     tables.FindToneMapping(1)->InverseScaledTableOf(8, 8, 0, 0);
     Written(tables);
   });
+}
+
+// What the tables write, and what they answer of what they do not write.
+Bytes Answers(Tables& tables) {
+  Bytes answers = Written(tables);
+  answers.push_back(static_cast<uint8_t>(tables.LTrafoTypeOf(3)));
+  ExceptionStack(tables.EnvironOf()).Run([&] {
+    ByteSink sink(tables.EnvironOf());
+    tables.FindACHuffmanTable(1, HuffmanBaseline, 8, 8, 0)->WriteMarker(&sink);
+    answers = answers + sink.Written();
+  });
+  if (const ACTemplate* conditioner = tables.FindACConditioner(1, ArithSequential, 8, 8, 0)) {
+    answers.push_back(conditioner->BandDiscriminatorOf());
+  }
+  answers.push_back(tables.ResidualDataOf() != nullptr);
+  answers.push_back(tables.AlphaDataOf() != nullptr);
+  Tables& alpha = *tables.CreateAlphaTables();
+  for (const Tables* level : std::initializer_list<const Tables*>{
+           &tables, tables.CreateResidualTables(), &alpha, alpha.CreateResidualTables()}) {
+    answers.push_back(level->UseRefinements());
+    answers.push_back(level->ResidualDataOf() != nullptr);
+  }
+  return answers;
+}
+
+// A host that is refused memory may free some and read the same segment again. A box whose
+// content was reached may instead refuse the segment as one too many. In between, what the tables
+// write can be read back.
+TEST(Tables, ReadASegmentAgainAfterARefusedAllocation) {
+  std::vector<Bytes> kinds = EverySegment();
+  kinds.push_back(
+      Segment(0xFFC4, Hex("01 0002") + Bytes(14) + Hex("0102  11 0001") + Bytes(14) + Hex("07")));
+  kinds.push_back(Segment(0xFFCC, Hex("0010 1105")));
+  kinds.push_back(Segment(0xFFEE, Text("Adobe") + Hex("0064 0000 0000 00")));
+  std::ranges::copy(EveryBox(), std::back_inserter(kinds));
+  for (const char* type : {"RESI", "ALFA", "ARES", "FINE", "RFIN", "AFIN", "ARRF"}) {
+    kinds.push_back(WholeBox(type, Hex("FFD8")));
+  }
+  for (const Bytes& kind : kinds) {
+    SCOPED_TRACE(testing::PrintToString(kind));
+    TestEnviron plain;
+    Tables reference(plain);
+    Parse(reference, kind);
+    const size_t allocations = plain.allocations;
+    const Bytes expected = Answers(reference);
+    for (size_t refused = 0; refused < allocations; ++refused) {
+      SCOPED_TRACE("allocation " + std::to_string(refused));
+      TestEnviron env;
+      Tables tables(env);
+      env.failing = refused;
+      EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { Parse(tables, kind); }));
+      env.failing = SIZE_MAX;
+      TestEnviron reader_env;
+      Tables reader(reader_env);
+      const Bytes left = Written(tables);
+      EXPECT_TRUE(ExceptionStack(reader_env).Run([&] { Parse(reader, left); }))
+          << testing::PrintToString(left);
+      if (!ExceptionStack(env).Run([&] { Parse(tables, kind); })) {
+        EXPECT_EQ(kind[1], 0xEB);
+        EXPECT_EQ(env->LastErrorOf().ErrorOf(), ErrorMalformedStream);
+        continue;
+      }
+      EXPECT_EQ(Answers(tables), expected);
+    }
+  }
 }
 
 }  // namespace
