@@ -111,9 +111,10 @@ void Tables::ParseApplicationSegment(ByteStream* stream, std::unique_ptr<Segment
                                      int least, int most, int least_skipped) {
   const int length = ReadLength(stream);
   int left = length - 2;
+  // The end of the data is a byte that differs, and leaves the rest to the skip.
   const auto comes_next = [&](char letter) {
     --left;
-    return FieldReader(stream, kSource, kParse).Byte() == letter;
+    return stream->Get() == static_cast<uint8_t>(letter);
   };
   if (length >= least && length <= most && std::ranges::all_of(Segment::kIdentifier, comes_next)) {
     Provide(segment).ParseMarker(stream, static_cast<uint16_t>(length));
@@ -158,7 +159,8 @@ void Tables::ParseSegment(ByteStream* stream, int32_t marker, bool hierarchical,
 void Tables::ParseExtension(ByteStream* stream) {
   const auto length = static_cast<uint16_t>(ReadLength(stream));
   if (length <= 3) return SkipRest(stream, length - 2, 1);
-  switch (FieldReader(stream, kSource, kParse).Byte()) {
+  // Without its id, the segment is one of an unknown kind.
+  switch (stream->Get()) {
     case Thresholds::kId:
       return Provide(thresholds_).ParseMarker(stream, length);
     case 2:

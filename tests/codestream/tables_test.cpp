@@ -304,6 +304,35 @@ TEST(Tables, KeepAColorTransformationAsFarAsItWasRead) {
                      [&] { Parse(tables, too_far); }));
 }
 
+// An identifier or an id cut short is one that does not match, and the rest of the segment is
+// skipped; only a missing length stops before.
+TEST(Tables, DataThatEndsInsideASegmentEndsInItsSkip) {
+  constexpr const char* kSkip = "unexpectedly hit the end of the stream while skipping bytes";
+  constexpr const char* kNoLength = "marker incomplete, stream truncated";
+  constexpr const char* kUnknown = "skipping over unknown JPEG LS extensions marker";
+  for (const auto& [stream, reason, warning] :
+       {std::tuple<const char*, const char*, const char*>{"FFE0 0010 4A46", kSkip, nullptr},
+        {"FFE1 0018 4578", kSkip, nullptr},
+        {"FFEE 000E 41646F", kSkip, nullptr},
+        {"FFEB 0014 4A", kSkip, nullptr},
+        {"FFF8 0006", kSkip, kUnknown},
+        {"FFF8 0004", kSkip, kUnknown},
+        {"FFE0", kNoLength, nullptr},
+        {"FFF8 00", kNoLength, nullptr}}) {
+    SCOPED_TRACE(stream);
+    TestEnviron env;
+    Tables tables(env);
+    ByteSource source(env, Hex(stream));
+    EXPECT_TRUE(Raises(ErrorStreamTruncated, reason,
+                       [&] { tables.ParseTablesIncremental(&source, nullptr, false, true); }));
+    EXPECT_EQ(env.warnings,
+              warning ? std::vector<std::string>{warning} : std::vector<std::string>{});
+    if (warning) {
+      EXPECT_EQ(env->LastWarningOf().ErrorOf(), ErrorUnsupportedFeature);
+    }
+  }
+}
+
 TEST(Tables, SurviveTheFailureOfEachAllocation) {
   const Bytes stream =
       Joined(EverySegment()) + EveryBox()[0] + EveryBox()[2] + WholeBox("ARES", {0}) +
