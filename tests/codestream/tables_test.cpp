@@ -375,7 +375,7 @@ TEST(Tables, ReadASegmentAgainAfterARefusedAllocation) {
   std::vector<Bytes> kinds = EverySegment();
   kinds.push_back(
       Segment(0xFFC4, Hex("01 0002") + Bytes(14) + Hex("0102  11 0001") + Bytes(14) + Hex("07")));
-  kinds.push_back(Segment(0xFFCC, Hex("0010 1105")));
+  kinds.push_back(Segment(0xFFCC, Hex("0010 1107")));
   kinds.push_back(Segment(0xFFEE, Text("Adobe") + Hex("0064 0000 0000 00")));
   std::ranges::copy(EveryBox(), std::back_inserter(kinds));
   for (const char* type : {"RESI", "ALFA", "ARES", "FINE", "RFIN", "AFIN", "ARRF"}) {
