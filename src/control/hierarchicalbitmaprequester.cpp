@@ -139,7 +139,8 @@ void HierarchicalBitmapRequester::ForgetReadAhead() {
 
 template <typename Take>
 void HierarchicalBitmapRequester::FillGroup(Group& group, uint8_t component, Take take) {
-  for (uint32_t y = 0; y < 8 && (height_ == 0 || group.next_line + y < HeightOf(component)); ++y) {
+  for (uint32_t y = group.handed_on;
+       y < 8 && (height_ == 0 || group.next_line + y < HeightOf(component)); ++y) {
     if (!group.lines[y]) group.lines[y] = (TopOf().*take)(component);
   }
 }
@@ -148,13 +149,15 @@ void HierarchicalBitmapRequester::Allocate8Lines(uint8_t component) {
   FillGroup(writing_[Checked(component)], component, &LineAdapter::AllocateLine);
 }
 
+// A line leaves the group once the top has taken it. After a refusal the lines that were taken
+// stay gone, and the same block row pushes the others.
 void HierarchicalBitmapRequester::Push8Lines(uint8_t component) {
   Group& group = writing_[Checked(component)];
-  for (Line*& line : group.lines) {
-    if (!line) continue;
-    TopOf().PushLine(std::exchange(line, nullptr), component);
-    ++group.next_line;
+  for (; group.handed_on < 8 && group.lines[group.handed_on]; ++group.handed_on) {
+    TopOf().PushLine(group.lines[group.handed_on], component);
+    group.lines[group.handed_on] = nullptr;
   }
+  group.next_line += std::exchange(group.handed_on, 0);
 }
 
 void HierarchicalBitmapRequester::Pull8Lines(uint8_t component) {
@@ -205,7 +208,10 @@ void HierarchicalBitmapRequester::FetchBlock(uint8_t component, int32_t bx, int3
     Rewind();
     at_read_position_ = true;
   }
+  // Until the group is whole, a refusal leaves the pyramid somewhere else.
+  at_read_position_ = false;
   while (reading_[component].next_line < end) Pull8Lines(component);
+  at_read_position_ = true;
   std::fill_n(block, 64, 0);
   FetchRegion(bx, reading_[component].lines.data(), block);
 }

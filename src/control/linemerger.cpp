@@ -63,6 +63,7 @@ void LineMerger::ResetToStartOfImage() {
   for (uint8_t c = 0; c < filters_.size(); ++c) {
     FreeLine(filters_[c].top, c);
     FreeLine(filters_[c].between, c);
+    FreeLine(filters_[c].pending, c);
     filters_[c] = {};
     ChannelOf(c).read = ChannelOf(c).pushed = 0;
   }
@@ -125,37 +126,45 @@ Line* LineMerger::AllocateLine(uint8_t component) {
 }
 
 // Every even line gives a line of the low pass, as soon as the one below it is there or cannot be.
+// A line counts only once the level below has taken what it gives, so that after a refusal the same
+// line can be pushed again; the lines made for that wait in the filter.
 void LineMerger::PushLine(Line* line, uint8_t component) {
   Filter& filter = FilterOf(component);
   Channel& channel = ChannelOf(component);
-  const uint32_t y = channel.pushed++;
-  if (!expand_v_) return PushReduced(line, component);
-
-  const Line* above = filter.odd;
-  (y % 2 == 0 ? filter.even : filter.odd) = line;
-  if (y % 2 == 0 && (channel.height == 0 || y + 1 < channel.height)) return;
-  const Line* below = filter.odd ? filter.odd : filter.even;
-  if (!above) above = below;
-
-  Line* filtered = AllocLine(component);
-  for (uint32_t x = 0; x < channel.width; ++x) {
-    filtered->data[x] = LowPass(above->data[x], filter.even->data[x], below->data[x]);
+  const uint32_t y = channel.pushed;
+  const Line* odd = y % 2 == 1 ? line : filter.odd;
+  const Line* even = y % 2 == 1 ? filter.even : line;
+  if (!expand_v_) {
+    PushReduced(line, component);
+  } else if (y % 2 == 1 || (channel.height != 0 && y + 1 >= channel.height)) {
+    const Line* below = odd ? odd : even;
+    const Line* above = filter.odd ? filter.odd : below;
+    if (!filter.pending) filter.pending = AllocLine(component);
+    for (uint32_t x = 0; x < channel.width; ++x) {
+      filter.pending->data[x] = LowPass(above->data[x], even->data[x], below->data[x]);
+    }
+    PushReduced(filter.pending, component);
+    FreeLine(std::exchange(filter.pending, nullptr), component);
   }
-  PushReduced(filtered, component);
-  FreeLine(filtered, component);
+  filter.odd = odd;
+  filter.even = even;
+  ++channel.pushed;
 }
 
 // The left edge mirrors, the right edge repeats.
 void LineMerger::PushReduced(const Line* line, uint8_t component) {
+  Filter& filter = FilterOf(component);
   const uint32_t width = WidthOf(component);
   const int32_t* samples = line->data;
-  Line* reduced = low_->AllocateLine(component);
+  if (!filter.reduced) filter.reduced = low_->AllocateLine(component);
+  int32_t* reduced = filter.reduced->data;
   for (uint32_t x = 0; x < width && expand_h_; x += 2) {
     const int32_t right = samples[std::min(x + 1, width - 1)];
-    reduced->data[x / 2] = LowPass(x > 0 ? samples[x - 1] : right, samples[x], right);
+    reduced[x / 2] = LowPass(x > 0 ? samples[x - 1] : right, samples[x], right);
   }
-  if (!expand_h_) std::copy_n(samples, width, reduced->data);
-  low_->PushLine(reduced, component);
+  if (!expand_h_) std::copy_n(samples, width, reduced);
+  low_->PushLine(filter.reduced, component);
+  filter.reduced = nullptr;
 }
 
 void LineMerger::GenerateDifferentialImage() {

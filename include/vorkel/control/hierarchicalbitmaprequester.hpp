@@ -45,6 +45,7 @@ class HierarchicalBitmapRequester : public BitmapRequester {
   struct Group {
     std::array<Line*, 8> lines{};
     uint32_t next_line = 0;  // where the next group starts
+    uint32_t handed_on = 0;  // of a group being written, the lines that the top has taken
   };
 
   void FetchBlock(uint8_t component, int32_t bx, int32_t by, int32_t* block) override;

@@ -47,9 +47,12 @@ class LineMerger : public LineAdapter {
     // Reading: the newest line of the low pass, and the mean of it and the one before.
     Line* top = nullptr;
     Line* between = nullptr;
-    // Writing: the last odd and the last even line, both still in the queue.
+    // Writing: the last odd and the last even line, both still in the queue; the line of the low
+    // pass being made, and the line of the level below that it is being reduced into.
     const Line* odd = nullptr;
     const Line* even = nullptr;
+    Line* pending = nullptr;
+    Line* reduced = nullptr;
     bool restarted = true;  // the next line written replaces all that were kept
   };
 
