@@ -1,6 +1,8 @@
 #include "vorkel/control/blockbuffer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "tools/report.hpp"
 #include "vorkel/codestream/rectanglerequest.hpp"
@@ -56,9 +58,15 @@ void BlockBuffer::ResetToStartOfScan(Scan* scan) {
   }
 }
 
+// A row is linked only once it holds its blocks, so that a refusal leaves the list as it was.
 QuantizedRow* BlockBuffer::ProvideRow(QuantizedRow*& cell, const Component& component) {
-  if (!cell) cell = new (EnvironOf()) QuantizedRow(EnvironOf());
-  cell->AllocateRow(CeilDiv(frame_width_, component.SubXOf()));
+  const uint32_t samples = CeilDiv(frame_width_, component.SubXOf());
+  if (!cell) {
+    std::unique_ptr<QuantizedRow> row = MakeOwned<QuantizedRow>(EnvironOf(), EnvironOf());
+    row->AllocateRow(samples);
+    cell = row.release();
+  }
+  cell->AllocateRow(samples);
   return cell;
 }
 
@@ -66,25 +74,39 @@ QuantizedRow* BlockBuffer::BuildImageRow(QuantizedRow** cell, const Frame* frame
   return ProvideRow(*cell, *frame->ComponentOf(static_cast<uint8_t>(component)));
 }
 
+// The rows of every component of the scan are made before any component moves on, so that a
+// refusal leaves them all where they were.
 bool BlockBuffer::StartMCURow(Scan* scan, Rows ComponentRows::*kind) {
-  bool more = true;
+  struct Next {
+    uint32_t start, end;
+    QuantizedRow** cell;
+  };
+  std::array<Next, Scan::kMaxComponents> next{};
   for (uint8_t i = 0; i < scan->ComponentsInScan(); ++i) {
     const Component& component = *scan->ComponentOf(i);
     ComponentRows& state = RowsOf(component.IndexOf());
     const uint32_t start = state.row_end;
     uint32_t end = start + 8 * (scan->ComponentsInScan() == 1 ? 1 : component.MCUHeightOf());
     if (frame_height_ != 0) end = std::min(end, CeilDiv(frame_height_, component.SubYOf()));
+    next[i] = {start, end, nullptr};
+    if (start >= end) continue;
 
-    if (start < end) {
-      Rows& rows = state.*kind;
-      const auto provide = [&](QuantizedRow*& cell) { return ProvideRow(cell, component); };
-      QuantizedRow** cell = rows.current = &rows.cursor.Reach(rows.list.Head(), start / 8, provide);
-      for (uint32_t y = start; y < end; y += 8) cell = &provide(*cell)->NextOf();
-      state.row_start = start;
+    Rows& rows = state.*kind;
+    const auto provide = [&](QuantizedRow*& cell) { return ProvideRow(cell, component); };
+    QuantizedRow** cell = next[i].cell = &rows.cursor.Reach(rows.list.Head(), start / 8, provide);
+    for (uint32_t y = start; y < end; y += 8) cell = &provide(*cell)->NextOf();
+  }
+
+  bool more = true;
+  for (uint8_t i = 0; i < scan->ComponentsInScan(); ++i) {
+    ComponentRows& state = RowsOf(scan->ComponentOf(i)->IndexOf());
+    if (next[i].start < next[i].end) {
+      (state.*kind).current = next[i].cell;
+      state.row_start = next[i].start;
     } else {
       more = false;
     }
-    state.row_end = end;
+    state.row_end = next[i].end;
   }
   return more;
 }

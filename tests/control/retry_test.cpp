@@ -9,8 +9,11 @@
 #include "support/picture.hpp"
 #include "support/segments.hpp"
 #include "support/testenviron.hpp"
+#include "vorkel/codestream/image.hpp"
+#include "vorkel/control/blockbitmaprequester.hpp"
 #include "vorkel/control/hierarchicalbitmaprequester.hpp"
 #include "vorkel/marker/frame.hpp"
+#include "vorkel/marker/scan.hpp"
 
 namespace vorkel::test {
 namespace {
@@ -84,42 +87,47 @@ const PyramidCase kPyramids[] = {
 
 // One call of a round trip. Where its retry may be refused with ErrorNotDefined, `recover` is what
 // the host does then, before it makes the call once more.
+template <typename World>
 struct Call {
-  std::function<void(Pyramid&)> make;
-  std::function<void(Pyramid&)> recover = nullptr;
+  std::function<void(World&)> make;
+  std::function<void(World&)> recover = nullptr;
+  bool refused = true;  // whether its allocations are refused in turn
 };
 
 // The calls of a round trip, in turn. Each of them is made with each of its allocations refused,
 // then again, and the round trip finished; the result must be that of the calls with no refusal.
-void RefuseEachAllocationOfEachCall(const PyramidCase& road, const std::vector<Call>& calls,
-                                    Picture& result, const Picture& blank,
-                                    const Picture& expected) {
+// Where the retry may fail, it must either fail or give that result.
+template <typename World, typename Case>
+void RefuseEachAllocationOfEachCall(const Case& road, const std::vector<Call<World>>& calls,
+                                    Picture& result, const Picture& blank, const Picture& expected,
+                                    bool retry_may_fail = false) {
   for (size_t refused = 0; refused < calls.size(); ++refused) {
     size_t allocations = 0;
-    for (size_t k = 0; k <= allocations; ++k) {
+    for (size_t k = 0; k <= allocations && calls[refused].refused; ++k) {
       result = blank;
       TestEnviron env;
-      Pyramid pyramid(env, road);
-      for (size_t i = 0; i < refused; ++i) calls[i].make(pyramid);
+      World world(env, road);
+      for (size_t i = 0; i < refused; ++i) calls[i].make(world);
       const size_t start = env.allocations;
       if (k == 0) {  // counts them
-        calls[refused].make(pyramid);
+        calls[refused].make(world);
         allocations = env.allocations - start;
         continue;
       }
       SCOPED_TRACE(testing::Message()
                    << "call " << refused << ", allocation " << k - 1 << " of " << allocations);
       env.failing = start + k - 1;
-      EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { calls[refused].make(pyramid); }));
+      EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { calls[refused].make(world); }));
       try {
-        calls[refused].make(pyramid);
+        calls[refused].make(world);
       } catch (const Exception& error) {
+        if (retry_may_fail && !calls[refused].recover) continue;
         ASSERT_TRUE(calls[refused].recover) << error.ErrorOf() << ' ' << error.ReasonOf();
         EXPECT_EQ(error.ErrorOf(), ErrorNotDefined);
-        calls[refused].recover(pyramid);
-        calls[refused].make(pyramid);
+        calls[refused].recover(world);
+        calls[refused].make(world);
       }
-      for (size_t i = refused + 1; i < calls.size(); ++i) calls[i].make(pyramid);
+      for (size_t i = refused + 1; i < calls.size(); ++i) calls[i].make(world);
       EXPECT_EQ(result.MaxDifference(expected), 0);
     }
   }
@@ -131,7 +139,7 @@ TEST(Retry, PyramidGoesOnAfterARefusal) {
     const Picture blank({road.width}, road.height), source = Picture(blank).Paint(8, 50);
     Picture result = blank;
     const auto encode_all = [&](Pyramid& pyramid) { pyramid.Encode(source, INT32_MAX); };
-    const std::vector<Call> calls = {
+    const std::vector<Call<Pyramid>> calls = {
         {[&](Pyramid& pyramid) { pyramid.Encode(source, 7); }},
         {encode_all},
         // The lines written are used up as the differences are made.
@@ -144,12 +152,141 @@ TEST(Retry, PyramidGoesOnAfterARefusal) {
     };
     TestEnviron env;
     Pyramid plain(env, road);
-    for (const Call& call : calls) call.make(plain);
+    for (const auto& call : calls) call.make(plain);
     const Picture expected = result;
     if (road.high == HuffmanDiffLossless) {
       EXPECT_EQ(expected.MaxDifference(source), 0);
     }
     RefuseEachAllocationOfEachCall(road, calls, result, blank, expected);
+  }
+}
+
+// The roads of a DCT frame of three components, with and without a residual.
+struct BlockRoad {
+  std::string_view name;
+  uint8_t sub = 1;   // of components 1 and 2, in both directions
+  Bytes specs = {};  // with these there is a residual
+  uint8_t residual_bits = 8, pixel_bits = 8;
+  bool lossless = false;
+  // A subsampled component is taken from its downsampler before the next is, so a refusal in the
+  // second leaves the first unable to take the same rows again.
+  bool retry_may_fail = sub > 1;
+};
+
+constexpr uint32_t kBlockWidth = 17, kBlockHeight = 20;
+
+struct CodedImage {
+  CodedImage(Environ* env, const BlockRoad& road) : image(env) {
+    Parse(*image.TablesOf(),
+          road.specs.empty() ? FlatSteps(1) : FlatSteps(40) + WholeBox("SPEC", road.specs));
+    Install(image, road, HuffmanProgressive, road.specs.empty() ? road.pixel_bits : 8);
+    if (road.specs.empty()) return;
+    Image& residual = *image.CreateResidualImage();
+    Parse(*residual.TablesOf(), FlatSteps(1));
+    Install(residual, road, HuffmanResidualProgressive, road.residual_bits);
+  }
+
+  static void Install(Image& image, const BlockRoad& road, ScanType type, uint8_t precision) {
+    std::vector<uint32_t> widths(3, kBlockWidth);
+    std::array<uint8_t, 4> sub = {1, road.sub, road.sub, 1};
+    image.InstallDefaultParameters(widths.data(), kBlockHeight, 3, precision, type, 0, false, false,
+                                   sub.data(), sub.data(), 0, nullptr);
+  }
+
+  // A progressive frame needs no scan to be read back.
+  void TurnAround() {
+    image.CreateFrameBuffer(nullptr, HuffmanProgressive);
+    image.FirstFrameOf()->SettingLutWidth();
+  }
+
+  Image image;
+};
+
+Bytes Lossless(const char* output, const char* rtrafo) {
+  return SubBox("OCON", Hex(output)) + SubBox("RTRF", Hex(rtrafo)) + SubBox("RDCT", Hex("30"));
+}
+
+TEST(Retry, BlocksGoOnAfterARefusal) {
+  const BlockRoad roads[] = {
+      {.name = "blocks"},
+      {.name = "deep blocks", .pixel_bits = 12},
+      {.name = "blocks 2x2", .sub = 2},
+      {.name = "lossless residual", .specs = Lossless("080000", "10"), .lossless = true},
+      {.name = "reversible residual",
+       .specs = Lossless("880000", "40"),
+       .residual_bits = 17,
+       .pixel_bits = 16,
+       .lossless = true},
+      {.name = "lossless residual over 2x2",
+       .sub = 2,
+       .specs = Lossless("080000", "10"),
+       .lossless = true},
+      {.name = "lossy residual", .specs = SubBox("OCON", Hex("020000"))},
+      {.name = "lossy residual 2x2", .sub = 2, .specs = SubBox("OCON", Hex("020000"))},
+  };
+  for (const BlockRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    const Picture blank({kBlockWidth, kBlockWidth, kBlockWidth}, kBlockHeight,
+                        road.pixel_bits > 8 ? PixelTypeU16 : PixelTypeU8);
+    const Picture source = Picture(blank).Paint(road.pixel_bits, road.lossless ? 50 : 0);
+    Picture result = blank;
+    const std::vector<Call<CodedImage>> calls = {
+        {[&](CodedImage& coded) { Picture(source).EncodeInto(coded.image, 8); }},
+        {[&](CodedImage& coded) { Picture(source).EncodeInto(coded.image); }},
+        {[&](CodedImage& coded) { coded.TurnAround(); }, nullptr, false},
+        {[&](CodedImage& coded) { result.DecodeFrom(coded.image); }},
+    };
+    TestEnviron env;
+    CodedImage plain(env, road);
+    for (const auto& call : calls) call.make(plain);
+    const Picture expected = result;
+    if (road.lossless) {
+      EXPECT_EQ(expected.MaxDifference(source), 0);
+    }
+    RefuseEachAllocationOfEachCall(road, calls, result, blank, expected, road.retry_may_fail);
+  }
+}
+
+// A scan of three components gets rows for lines 0-7, 8-15 and 16-19, each row the next in its
+// list and three blocks wide, and then no more.
+TEST(Retry, BlockRowsFollowAScanAfterARefusal) {
+  for (size_t refused = 0;; ++refused) {
+    SCOPED_TRACE(testing::Message() << "allocation " << refused);
+    TestEnviron env;
+    CodedImage coded(env, {.name = "blocks"});
+    Frame& frame = *coded.image.FirstFrameOf();
+    // No coder serves a scan of several components, but the scan keeps them.
+    Scan dc(&frame);
+    EXPECT_TRUE(Raises(ErrorUnsupportedFeature, [&] { dc.InstallDefaults(3, 0, nullptr); }));
+    Scan* scan = &dc;
+    ASSERT_EQ(scan->ComponentsInScan(), 3);
+    BlockBitmapRequester buffer(&frame);
+    buffer.PrepareForDecoding();
+    buffer.ResetToStartOfScan(scan);
+    const RectangleRequest request = RequestOf(coded.image);
+    env.failing = env.allocations + refused;
+    bool was_refused = false;
+    std::vector<uint32_t> complete;
+    std::array<const QuantizedRow*, 3> above{};
+    for (bool more = true; more;) {
+      try {
+        more = buffer.StartMCUQuantizerRow(scan);
+      } catch (const Exception& error) {
+        EXPECT_EQ(error.ErrorOf(), ErrorOutOfMemory);
+        was_refused = true;
+        more = buffer.StartMCUQuantizerRow(scan);
+      }
+      if (!more) break;
+      complete.push_back(buffer.BufferedLines(&request));
+      for (uint8_t c = 0; c < 3; ++c) {
+        const QuantizedRow* row = buffer.CurrentQuantizedRow(c);
+        EXPECT_EQ(row->WidthOf(), 3u);
+        EXPECT_TRUE(!above[c] || above[c]->NextOf() == row);
+        above[c] = row;
+      }
+    }
+    EXPECT_EQ(complete, (std::vector<uint32_t>{8, 16, kBlockHeight}));
+    if (!was_refused) break;  // each allocation of the scan's rows has been refused once
   }
 }
 
