@@ -71,11 +71,20 @@ void LineMerger::ResetToStartOfImage() {
   low_->ResetToStartOfImage();
 }
 
-// The next line of the low pass at this level's width, in a line of this level.
+// The next line of the low pass at this level's width, in a line of this level. That line is taken
+// before the level below is asked, and goes back to the free list should the level below fail.
 Line* LineMerger::GetNextLowpassLine(uint8_t component) {
+  struct Taken {
+    ~Taken() {
+      if (line) merger->FreeLine(line, component);
+    }
+    LineMerger* merger;
+    uint8_t component;
+    Line* line;
+  } taken{this, component, AllocLine(component)};
+  Line* line = taken.line;
   const uint32_t width = WidthOf(component);
   Line* source = low_->GetNextLine(component);
-  Line* line = AllocLine(component);
   const int32_t* low = source->data;
   for (uint32_t x = 0; x < width; ++x) {
     line->data[x] = !expand_h_                     ? low[x]
@@ -83,6 +92,7 @@ Line* LineMerger::GetNextLowpassLine(uint8_t component) {
                                                    : Mean(low[x / 2], low[x / 2 + 1]);
   }
   low_->ReleaseLine(source, component);
+  taken.line = nullptr;
   return line;
 }
 

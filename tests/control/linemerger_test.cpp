@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +28,15 @@ class NotedLevel : public LineAdapter {
   }
 
   const Line& KeptLine() const { return *kept_; }
+  std::function<void()> on_get;  // before a line is given out
 
   bool isLineBased() const override { return true; }
   void PrepareForEncoding() override {}
   void PrepareForDecoding() override {}
-  Line* GetNextLine(uint8_t) override { return Note("Get", kept_); }
+  Line* GetNextLine(uint8_t) override {
+    if (on_get) on_get();
+    return Note("Get", kept_);
+  }
   void ReleaseLine(Line*, uint8_t) override { Note("Release", nullptr); }
   Line* AllocateLine(uint8_t component) override { return Note("Allocate", AllocLine(component)); }
   void PushLine(Line* line, uint8_t component) override { FreeLine(Note("Push", line), component); }
@@ -104,6 +109,25 @@ TEST(LineMerger, ReadsTheSameLevelTwice) {
     levels.merger->ReleaseLine(line, 0);
     EXPECT_EQ(levels.high->KeptLine().data[0], 35);
   }
+}
+
+// The expanded line of the low pass is taken from this level's lines before the level below is
+// asked for its line; refused, the level below is not asked at all.
+TEST(LineMerger, TakesItsOwnLineBeforeTheLowPass) {
+  TestEnviron env;
+  Levels levels(env);
+  const size_t before = env.allocations;
+  std::vector<size_t> at_get;
+  levels.low->on_get = [&] { at_get.push_back(env.allocations); };
+  env.failing = before;
+  EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { levels.merger->GetNextLine(0); }));
+  EXPECT_TRUE(at_get.empty());
+  env.failing = SIZE_MAX;
+  Line* line = levels.merger->GetNextLine(0);
+  ASSERT_EQ(at_get.size(), 1u);
+  EXPECT_GT(at_get[0], before + 1);
+  EXPECT_EQ(line->data[0], 135);
+  levels.merger->ReleaseLine(line, 0);
 }
 
 // A level of a given size that hands out the lines it is given, and keeps those pushed into it.
