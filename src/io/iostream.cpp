@@ -101,7 +101,7 @@ uint8_t* IOStream::DefaultBuffer() {
 // The bytes from `buffer` to the end of the stream's own buffer or the client's, where it lies in
 // one of them, from its start to its end both included; none for a buffer that the hook lent. The
 // end holds nothing, nor do the own buffer's spare byte and the end of that byte, which PeekWord
-// alone uses. The client's is never taken to hold more than it came with.
+// alone uses. The client's holds what it came with, whatever the buffer size is now.
 std::optional<uint32_t> IOStream::RoomOf(const uint8_t* buffer) const {
   const auto place = reinterpret_cast<uintptr_t>(buffer);
   const auto rest = [place](const uint8_t* start, size_t extent,
@@ -112,7 +112,12 @@ std::optional<uint32_t> IOStream::RoomOf(const uint8_t* buffer) const {
   };
   if (!buffer) return std::nullopt;
   if (const auto room = rest(own_buffer_.data(), own_buffer_.size(), buffer_size_)) return room;
-  return rest(client_buffer_, client_size_, std::min(buffer_size_, client_size_));
+  return rest(client_buffer_, client_size_, client_size_);
+}
+
+// What the stream itself offers at `buffer`: the buffer size, but never more than lies behind it.
+uint32_t IOStream::OfferAt(const uint8_t* buffer) const {
+  return std::min(buffer_size_, *RoomOf(buffer));
 }
 
 // A buffer that the hook lends holds what the hook answers, also beyond the room offered, and
@@ -130,7 +135,7 @@ uint32_t IOStream::Fill() {
     // names the window's: the same list, but for a lent buffer.
     if (RoomOf(buffer).value_or(0) == 0) buffer = DefaultBuffer();
     tags[0].payload.pointer = buffer;
-    tags[1].payload.value = static_cast<int32_t>(*RoomOf(buffer));
+    tags[1].payload.value = static_cast<int32_t>(OfferAt(buffer));
     const int32_t result = CallOut(tags);
     if (result < 0) {
       Fail(FailureCode(), "IOStream::Fill",
@@ -192,7 +197,7 @@ void IOStream::Flush() {
   }
   if (!buffer || usable <= 0) {
     buffer = DefaultBuffer();
-    usable = *RoomOf(buffer);
+    usable = OfferAt(buffer);
   }
   window_.Advance(buffer, usable);
 }

@@ -466,6 +466,86 @@ TEST(IOStream, GivesBackTooSmallAnOwnBufferBeforeTakingALargerOne) {
   }
 }
 
+// A client buffer of 8 whose first two reads answer 3 bytes each: the word peeked across them goes
+// into a new own buffer, which makes the buffer size 3. The client's buffer still holds its 8: a
+// read answered there is taken up to its end, and a hook that names it after a write with a size
+// of 8 has it used whole. Before, the buffer size of 3 was taken for the client's too.
+TEST(IOStream, TakesTheClientsBufferWholeAfterAPeekMadeTheBufferSizeSmaller) {
+  struct Row {
+    ptrdiff_t place;
+    int32_t answer;
+    bool taken;
+  };
+  for (const auto& [place, answer, taken] :
+       {Row{0, 8, true}, {0, 9, false}, {7, 1, true}, {7, 2, false}, {8, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "place " << place << ", " << answer << " bytes");
+    const Row row{place, answer, taken};  // a binding that the hook can capture
+    TestEnviron env;
+    Bytes storage(8 + 16, 0xEE);  // the client's 8 bytes, then what lies behind them
+    std::vector<int32_t> offered;
+    Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+      if (tags->GetTagData(IOTagAction) == IOActionQuery) return -5;
+      JPG_TagItem* buffer = tags->FindTagItem(IOTagBuffer);
+      const int32_t size = tags->GetTagData(IOTagSize);
+      offered.push_back(size);
+      if (offered.size() <= 2) {
+        std::copy_n(Counting(6).begin() + 3 * static_cast<ptrdiff_t>(offered.size() - 1), 3,
+                    static_cast<uint8_t*>(buffer->payload.pointer));
+        return 3;
+      }
+      buffer->payload.pointer = storage.data() + row.place;
+      if (row.taken)
+        std::copy_n(Counting(row.answer).begin(), row.answer, storage.data() + row.place);
+      return row.answer;
+    }};
+    IOStream stream(env, &client.hook, nullptr, 8, 0, storage.data());
+    EXPECT_EQ(stream.Get(), 0);
+    EXPECT_EQ(stream.Get(), 1);
+    EXPECT_EQ(stream.PeekWord(), 2 << 8 | 3);
+    for (const int32_t byte : {2, 3, 4, 5}) EXPECT_EQ(stream.Get(), byte);
+    if (taken) {
+      Bytes read(answer);
+      EXPECT_EQ(stream.Read(read.data(), answer), static_cast<uint32_t>(answer));
+      EXPECT_EQ(read, Counting(answer));
+    } else {
+      EXPECT_TRUE(Raises(ErrorInvalidRequest,
+                         "the file hook reported more bytes than its buffer holds",
+                         [&] { stream.Get(); }));
+    }
+    EXPECT_EQ(offered, (std::vector{8, 8, 3}));
+    EXPECT_EQ(Bytes(storage.begin() + 8, storage.end()), Bytes(16, 0xEE));
+  }
+
+  TestEnviron env;
+  Bytes storage(8 + 16, 0xEE);
+  Bytes written;
+  std::vector<int32_t> writes;
+  Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+    auto* data = static_cast<uint8_t*>(tags->GetTagPtr(IOTagBuffer));
+    const int32_t size = tags->GetTagData(IOTagSize);
+    if (tags->GetTagData(IOTagAction) == IOActionRead) {
+      std::copy_n(Counting(3).begin(), 3, data);
+      return 3;
+    }
+    writes.push_back(size);
+    written.insert(written.end(), data, data + size);
+    tags->FindTagItem(IOTagBuffer)->payload.pointer = storage.data();
+    tags->FindTagItem(IOTagSize)->payload.value = 8;
+    return size;
+  }};
+  IOStream stream(env, &client.hook, nullptr, 8, 0, storage.data());
+  stream.Get();
+  stream.Get();
+  EXPECT_EQ(stream.PeekWord(), 2 << 8 | 0);
+  for (const int32_t byte : {2, 0, 1, 2}) EXPECT_EQ(stream.Get(), byte);
+  stream.Flush();  // writes the four bytes read from the own buffer
+  for (const uint8_t byte : Counting(16)) stream.Put(byte);
+  stream.Flush();
+  EXPECT_EQ(writes, (std::vector{4, 8, 8}));
+  EXPECT_EQ(written, Bytes({2, 0, 1, 2}) + Counting(16));
+  EXPECT_EQ(Bytes(storage.begin() + 8, storage.end()), Bytes(16, 0xEE));
+}
+
 // Every list as laid down for its call: its items in order, the handle as 1, a buffer as 0. The
 // hook answers every call with 0, a read also with the bytes asked for, and adds 1 to the user
 // word.

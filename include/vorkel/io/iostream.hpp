@@ -77,6 +77,7 @@ class IOStream : public RandomAccessStream {
   void SeekPendingSkip();
   uint8_t* DefaultBuffer();
   std::optional<uint32_t> RoomOf(const uint8_t* buffer) const;
+  uint32_t OfferAt(const uint8_t* buffer) const;
 
   JPG_Hook hook_;
   void* handle_ = nullptr;
