@@ -207,10 +207,12 @@ void IOStream::MakeRoomInFront() {
   const uint32_t length = window_.Left();
   if (!window_.start || window_.start != own_buffer_.data()) {
     if (own_buffer_.size() <= length) {
-      if (length > 0) buffer_size_ = length;
-      // A buffer too small is given back before the larger one is taken, not after.
+      const uint32_t size = length > 0 ? length : buffer_size_;
+      // A buffer too small is given back before the larger one is taken, not after. The buffer
+      // size is the new buffer's once it is there: a refused one leaves it as it was.
       EnvVector<uint8_t>(own_buffer_.get_allocator()).swap(own_buffer_);
-      own_buffer_.assign(buffer_size_ + size_t{1}, 0);
+      own_buffer_.assign(size + size_t{1}, 0);
+      buffer_size_ = size;
     }
     std::copy_n(window_.start, length, own_buffer_.data());
     window_.Advance(own_buffer_.data(), length);

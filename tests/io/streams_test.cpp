@@ -466,6 +466,36 @@ TEST(IOStream, GivesBackTooSmallAnOwnBufferBeforeTakingALargerOne) {
   }
 }
 
+// The same first read and peek, with the larger buffer refused: the buffer size stays 2048, since
+// no buffer of 3000 bytes came, so the read after the second lent window is offered 2048 bytes of
+// an own buffer of 2049.
+TEST(IOStream, KeepsItsBufferSizeWhenALargerBufferIsRefused) {
+  TestEnviron env;
+  const Bytes file = Counting(6000);
+  Bytes lent[2] = {Bytes(3000), Bytes(3000)};
+  std::vector<int32_t> offered;
+  Logger client{[&](JPG_TagItem* tags) -> JPG_Hook::Word {
+    JPG_TagItem* buffer = tags->FindTagItem(IOTagBuffer);
+    const size_t reads = offered.size();
+    offered.push_back(tags->GetTagData(IOTagSize));
+    if (reads == 2) return 0;
+    std::copy_n(file.begin() + 3000 * static_cast<ptrdiff_t>(reads), 3000, lent[reads].begin());
+    buffer->payload.pointer = lent[reads].data();
+    return 3000;
+  }};
+  IOStream stream(env, &client.hook, nullptr, 2048, 0, nullptr);
+  Bytes read(3000);
+  ASSERT_EQ(stream.Read(read.data(), 2999), 2999u);
+  env.failing = env.allocations;
+  EXPECT_TRUE(Raises(ErrorOutOfMemory, [&] { stream.PeekWord(); }));
+  env.failing = SIZE_MAX;
+  ASSERT_EQ(stream.Read(read.data(), 3000), 3000u);
+  EXPECT_EQ(read, Bytes(file.begin() + 3000, file.end()));
+  EXPECT_EQ(stream.Get(), EndOfStream);
+  EXPECT_EQ(offered, (std::vector{2048, 2048, 2048}));
+  EXPECT_EQ(env.sizes, (std::vector<uint32_t>{2049, 2049}));
+}
+
 // A client buffer of 8 whose first two reads answer 3 bytes each: the word peeked across them goes
 // into a new own buffer, which makes the buffer size 3. The client's buffer still holds its 8: a
 // read answered there is taken up to its end, and a hook that names it after a write with a size
