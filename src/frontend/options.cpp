@@ -37,15 +37,14 @@ int64_t IntegerOf(const char* text, bool from_file) {
 
 // A decimal floating-point number as the text begins, 0 where none does. strtod reads
 // hexadecimal numbers, "inf" and "nan" as well; a text that begins as a decimal number has none of
-// them, and for that text strtod stops where the decimal number ends. "0x10" is the decimal 0.
+// them, and for that text strtod stops where the decimal number ends. "0x10" is the decimal 0 and
+// "-0x10" the decimal -0; a sign with no number behind it ("-inf") is no number, and gives 0.
 double DecimalOf(const char* text) {
   const char* number = text + std::strspn(text, " \t\n\v\f\r");
   const bool negative = *number == '-';
   if (negative || *number == '+') ++number;
-  const bool hexadecimal = number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
-  if (hexadecimal || !(std::isdigit(static_cast<unsigned char>(*number)) || *number == '.')) {
-    return negative ? -0.0 : 0.0;
-  }
+  if (number[0] == '0' && (number[1] == 'x' || number[1] == 'X')) return negative ? -0.0 : 0.0;
+  if (!std::isdigit(static_cast<unsigned char>(*number)) && *number != '.') return 0.0;
   return std::strtod(text, nullptr);
 }
 

@@ -76,6 +76,9 @@ TEST_F(Options, TakeADecimalRealFromTheCommandLine) {
                                    {".25", 0.25},
                                    {"-7", -7.0},
                                    {"x1", 0.0},
+                                   {"-inf", 0.0},
+                                   {"-", 0.0},
+                                   {"-.5", -0.5},
                                    {"1e", 1.0}}) {
     SCOPED_TRACE(text);
     float single = 9;
