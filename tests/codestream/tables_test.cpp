@@ -410,5 +410,63 @@ TEST(Tables, ReadASegmentAgainAfterARefusedAllocation) {
   }
 }
 
+// A host that is refused memory in the middle of a stream's tables may free some, go back to the
+// segment that failed and read on from there. A box whose content was reached may refuse its
+// segment as one too many; the host then gives up.
+TEST(Tables, ReadAStreamOnAfterARefusedAllocation) {
+  const Bytes stream =
+      Joined(EverySegment()) +
+      Segment(0xFFC4, Hex("01 0002") + Bytes(14) + Hex("0102  11 0001") + Bytes(14) + Hex("07")) +
+      Segment(0xFFCC, Hex("0010 1107")) +
+      Segment(0xFFEE, Text("Adobe") + Hex("0064 0000 0000 00")) + EveryBox()[0] + EveryBox()[1] +
+      EveryBox()[2] + WholeBox("TONE", Hex("49") + Bytes(1024, 1), 2) + EveryBox()[4] +
+      EveryBox()[5] + EveryBox()[6] +
+      WholeBox("SPEC", SubBox("RSPC", Hex("24")) + SubBox("LTRF", Hex("50")) +
+                           SubBox("FTRX", Hex("60") + Floats({1, 0, 0, 0, -2, 0, 0, 0, 0.5}))) +
+      EveryBox()[13] + BoxPiece("RESI", 1, 2, 4, Hex("FFD9")) + WholeBox("ALFA", Hex("FFD8")) +
+      BoxPiece("RESI", 1, 1, 4, Hex("FFD8")) + WholeBox("ARRF", Hex("FFD8")) + Hex("FFD9");
+  TestEnviron plain;
+  Tables reference(plain);
+  {
+    ByteSource source(plain, stream);
+    ASSERT_TRUE(ExceptionStack(plain).Run([&] {
+      reference.ParseTables(&source, nullptr, false, true);
+    })) << plain->LastErrorOf().ReasonOf();
+  }
+  const size_t allocations = plain.allocations;
+  const Bytes expected = Answers(reference);
+  for (size_t refused = 0; refused < allocations; ++refused) {
+    SCOPED_TRACE("allocation " + std::to_string(refused));
+    TestEnviron env;
+    Tables tables(env);
+    env.failing = refused;
+    Bytes rest = stream;
+    bool refusal_seen = false, gave_up = false;
+    for (bool more = true; more;) {
+      ByteSource source(env, rest);
+      Bytes at = rest;
+      if (ExceptionStack(env).Run([&] {
+            while ((more = tables.ParseTablesIncremental(&source, nullptr, false, true))) {
+              at = source.Rest();
+            }
+          })) {
+        break;
+      }
+      if (env->LastErrorOf().ErrorOf() != ErrorOutOfMemory || refusal_seen) {
+        EXPECT_EQ(at[1], 0xEB) << testing::PrintToString(at);
+        EXPECT_EQ(env->LastErrorOf().ErrorOf(), ErrorMalformedStream);
+        gave_up = true;
+        break;
+      }
+      refusal_seen = true;
+      env.failing = SIZE_MAX;
+      rest = at;
+    }
+    EXPECT_TRUE(refusal_seen);
+    if (gave_up) continue;
+    EXPECT_EQ(Answers(tables), expected);
+  }
+}
+
 }  // namespace
 }  // namespace vorkel::test
