@@ -14,7 +14,7 @@ void AdobeMarker::ParseMarker(ByteStream* stream, uint16_t length) {
   if (in.Word() != kVersion) {
     Fail(ErrorMalformedStream, kObject, "Adobe marker version unrecognized");
   }
-  in.Long();  // flags
+  stream->SkipBytes(4);  // the flags, and data that ends there ends in the skip
   const int32_t color_space = stream->Get();
   if (color_space < 0 || color_space > 2) {
     Fail(ErrorMalformedStream, kObject, "Adobe color information unrecognized");

@@ -10,8 +10,8 @@ constexpr uint16_t kVersion = 0x0102;
 void JFIFMarker::ParseMarker(ByteStream* stream, uint16_t length) {
   constexpr const char* kObject = "JFIFMarker::ParseMarker";
   if (length < kLength) Fail(ErrorMalformedStream, kObject, "malformed JFIF marker");
+  stream->SkipBytes(2);  // the version: any will do, and data that ends there ends in the skip
   FieldReader in(stream, kSource, kObject);
-  in.Word();  // any version will do
   const uint8_t units = in.Byte();
   if (units > 2) Fail(ErrorMalformedStream, kObject, "JFIF specified unit is invalid");
   units_ = units;

@@ -468,5 +468,92 @@ TEST(Tables, ReadAStreamOnAfterARefusedAllocation) {
   }
 }
 
+// Each segment cut after every byte from its length on. Where the steps skip bytes, data that ends
+// there ends in the skip; a field that is read and missing, a length word too, is refused as such.
+TEST(Tables, EndTheDataInEachSegmentWhereTheirStepsDo) {
+  constexpr const char* kSkip = "unexpectedly hit the end of the stream while skipping bytes";
+  constexpr const char* kNoLength = "marker incomplete, stream truncated";
+  constexpr const char* kAsValue = "unexpected EOF within a marker segment or box";
+  constexpr const char* kUnknown = "skipping over unknown JPEG LS extensions marker";
+  struct Outcome {
+    size_t from;   // the first cut with this outcome, up to the next one's
+    int32_t code;  // 0 where the segment is read
+    const char* reason;
+    const char* warning = nullptr;
+  };
+  const std::pair<Bytes, std::vector<Outcome>> cases[] = {
+      {Segment(0xFFDB, Hex("00") + Bytes(64, 1)),
+       {{2, ErrorStreamTruncated, kAsValue},
+        {4, ErrorMalformedStream, "DQT marker run out of data"}}},
+      {Segment(0xFFC4, Hex("00 0002") + Bytes(14) + Hex("0102")),
+       {{2, ErrorStreamTruncated, kAsValue},
+        {4, ErrorMalformedStream, "Huffman table marker run out of data"},
+        {5, ErrorMalformedStream, "huffman table marker run out of data"}}},
+      {Segment(0xFFCC, Hex("0010 1005")),
+       {{2, ErrorStreamTruncated, kAsValue},
+        {4, ErrorMalformedStream, "AC conditioning table marker run out of data"},
+        {5, ErrorMalformedStream,
+         "unexpected EOF while parsing off the AC conditioning parameters"},
+        {6, ErrorMalformedStream, "AC conditioning table marker run out of data"},
+        {7, ErrorMalformedStream,
+         "unexpected EOF while parsing off the AC conditioning parameters"}}},
+      {Segment(0xFFDD, Hex("011170")),
+       {{2, ErrorStreamTruncated, "DRI restart interval definition marker run out of data"}}},
+      {Segment(0xFFE0, Text("JFIF") + Hex("00 0102 01 0048 0060 0000")),
+       {{2, ErrorStreamTruncated, kNoLength},
+        {4, ErrorStreamTruncated, kSkip},
+        {11, ErrorStreamTruncated, kAsValue},
+        {16, ErrorStreamTruncated, kSkip}}},
+      {EverySegment()[0], {{2, ErrorStreamTruncated, kNoLength}, {4, ErrorStreamTruncated, kSkip}}},
+      {Segment(0xFFEE, Text("Adobe") + Hex("0064 0000 0000 01")),
+       {{2, ErrorStreamTruncated, kNoLength},
+        {4, ErrorStreamTruncated, kSkip},
+        {9, ErrorStreamTruncated, kAsValue},
+        {11, ErrorStreamTruncated, kSkip},
+        {15, ErrorMalformedStream, "Adobe color information unrecognized"}}},
+      {EverySegment()[4],
+       {{2, ErrorStreamTruncated, kNoLength},
+        {4, ErrorStreamTruncated, kSkip, kUnknown},
+        {5, ErrorStreamTruncated, kAsValue}}},
+      {EverySegment()[5],
+       {{2, ErrorStreamTruncated, kNoLength},
+        {4, ErrorStreamTruncated, kSkip, kUnknown},
+        {5, ErrorStreamTruncated, kAsValue}}},
+      {Segment(0xFFDF, Hex("11")),
+       {{2, ErrorMalformedStream, "EXP marker size is invalid, must be three"},
+        {4, ErrorMalformedStream, "unexpected EOF while parsing the EXP marker"}}},
+      {Segment(0xFFFE, Text("ab")),
+       {{2, ErrorStreamTruncated, "COM marker incomplete, stream truncated"},
+        {4, ErrorStreamTruncated, kSkip}}},
+      {Segment(0xFFE5, Hex("00")),
+       {{2, ErrorStreamTruncated, kNoLength}, {4, ErrorStreamTruncated, kSkip}}},
+      {WholeBox("LCHK", Hex("00001234")),
+       {{2, ErrorStreamTruncated, kNoLength},
+        {4, ErrorStreamTruncated, kSkip},
+        {6, ErrorStreamTruncated,
+         "JPEG stream is malformed, unexpected end of file while parsing an APP11 marker"},
+        {20, 0, nullptr, "unexpected EOF on pulling encoded data"}}}};
+  for (const auto& [segment, outcomes] : cases) {
+    for (size_t row = 0; row < outcomes.size(); ++row) {
+      const Outcome& outcome = outcomes[row];
+      const size_t end = row + 1 < outcomes.size() ? outcomes[row + 1].from : segment.size();
+      for (size_t cut = outcome.from; cut < end; ++cut) {
+        SCOPED_TRACE(testing::Message() << cut << " bytes of " << testing::PrintToString(segment));
+        TestEnviron env;
+        Tables tables(env);
+        ByteSource source(env, Bytes(segment.begin(), segment.begin() + cut));
+        const auto parse = [&] { tables.ParseTablesIncremental(&source, nullptr, true, true); };
+        if (outcome.code != 0) {
+          EXPECT_TRUE(Raises(outcome.code, outcome.reason, parse));
+        } else {
+          EXPECT_TRUE(ExceptionStack(env).Run(parse));
+        }
+        EXPECT_EQ(env.warnings, outcome.warning ? std::vector<std::string>{outcome.warning}
+                                                : std::vector<std::string>{});
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorkel::test
