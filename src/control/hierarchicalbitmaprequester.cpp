@@ -192,8 +192,11 @@ void HierarchicalBitmapRequester::EncodeBlockRow(const RectAngle<int32_t>& row) 
   BitmapRequester::EncodeBlockRow(row);
 }
 
-void HierarchicalBitmapRequester::StoreBlock(uint8_t component, int32_t bx, int32_t,
+// A block row that a refused allocation made to be encoded again may have gone to the top whole in
+// some components already; they keep what they have pushed.
+void HierarchicalBitmapRequester::StoreBlock(uint8_t component, int32_t bx, int32_t by,
                                              const int32_t* block) {
+  if (writing_[Checked(component)].next_line > 8 * static_cast<uint32_t>(by)) return;
   Allocate8Lines(component);
   DefineRegion(bx, writing_[component].lines.data(), block);
 }

@@ -23,6 +23,7 @@ struct PyramidCase {
   ScanType low, high;
   bool expand_h, expand_v;
   uint32_t width, height;
+  uint8_t depth = 1;
 };
 
 std::ostream& operator<<(std::ostream& out, const PyramidCase& road) {
@@ -37,22 +38,24 @@ struct Pyramid {
         low(&image, image.TablesOf(), road.low),
         high(&image, image.TablesOf(), road.high) {
     Parse(*image.TablesOf(), FlatSteps(1));
-    Shape(main, road.width, road.height);
+    Shape(main, road.width, road.height, road.depth);
     Shape(low, road.expand_h ? (road.width + 1) / 2 : road.width,
-          road.expand_v ? (road.height + 1) / 2 : road.height);
-    Shape(high, road.width, road.height);
+          road.expand_v ? (road.height + 1) / 2 : road.height, road.depth);
+    Shape(high, road.width, road.height, road.depth);
     buffer.emplace(&main);
     buffer->AddImageScale(&low, false, false);
     buffer->AddImageScale(&high, road.expand_h, road.expand_v);
     buffer->PrepareForEncoding();
-    std::vector<uint32_t> widths = {road.width};
-    image.InstallDefaultParameters(widths.data(), road.height, 1, 8, LSNearLossless, 0, false,
-                                   false, nullptr, nullptr, 0, nullptr);  // for requests to lie in
+    std::vector<uint32_t> widths(road.depth, road.width);
+    image.InstallDefaultParameters(widths.data(), road.height, road.depth, 8, LSNearLossless, 0,
+                                   false, false, nullptr, nullptr, 0,
+                                   nullptr);  // for requests to lie in
   }
 
-  static void Shape(Frame& frame, uint32_t width, uint32_t height) {
-    uint8_t sub_streams[1][kMaxPlanes] = {{1}};
-    frame.SettingDefaultMarker(&width, height, 8, 1, sub_streams, 1);
+  static void Shape(Frame& frame, uint32_t width, uint32_t height, uint8_t depth) {
+    uint8_t sub_streams[3][kMaxPlanes] = {{1}, {1}, {1}};
+    uint32_t widths[3] = {width, width, width};
+    frame.SettingDefaultMarker(widths, height, 8, 1, sub_streams, depth);
     frame.ParseMarker(nullptr);
     frame.SettingLutWidth();
   }
@@ -83,6 +86,8 @@ const PyramidCase kPyramids[] = {
     {HuffmanSequential, HuffmanDiffLossless, true, true, 17, 17},
     {HuffmanSequential, HuffmanDiffSequential, true, true, 9, 9},
     {HuffmanSequential, HuffmanDiffSequential, false, true, 9, 17},
+    {HuffmanLossless, HuffmanDiffLossless, true, true, 17, 17, 3},
+    {HuffmanSequential, HuffmanDiffSequential, true, true, 9, 17, 3},
 };
 
 // One call of a round trip. Where its retry may be refused with ErrorNotDefined, `recover` is what
@@ -136,7 +141,8 @@ void RefuseEachAllocationOfEachCall(const Case& road, const std::vector<Call<Wor
 TEST(Retry, PyramidGoesOnAfterARefusal) {
   for (const PyramidCase& road : kPyramids) {
     SCOPED_TRACE(testing::Message() << road);
-    const Picture blank({road.width}, road.height), source = Picture(blank).Paint(8, 50);
+    const Picture blank(std::vector<uint32_t>(road.depth, road.width), road.height),
+        source = Picture(blank).Paint(8, 50);
     Picture result = blank;
     const auto encode_all = [&](Pyramid& pyramid) { pyramid.Encode(source, INT32_MAX); };
     const std::vector<Call<Pyramid>> calls = {
@@ -154,7 +160,7 @@ TEST(Retry, PyramidGoesOnAfterARefusal) {
     Pyramid plain(env, road);
     for (const auto& call : calls) call.make(plain);
     const Picture expected = result;
-    if (road.high == HuffmanDiffLossless) {
+    if (road.high == HuffmanDiffLossless && road.depth == 1) {  // three are taken to YCbCr
       EXPECT_EQ(expected.MaxDifference(source), 0);
     }
     RefuseEachAllocationOfEachCall(road, calls, result, blank, expected);
