@@ -53,10 +53,14 @@ void HierarchicalBitmapRequester::GenerateDifferentialImage(Frame* frame, bool& 
   }
 }
 
+// The resamplers first, the levels last. Neither way is open before both are prepared.
 void HierarchicalBitmapRequester::PrepareForEncoding() {
   BuildCommon();
-  if (!adapters_.empty()) TopOf().PrepareForEncoding();
   BitmapRequester::PrepareForEncoding();
+  if (adapters_.empty()) return;
+  can_encode_ = false;
+  TopOf().PrepareForEncoding();
+  can_encode_ = true;
 }
 
 void HierarchicalBitmapRequester::PrepareForDecoding() {
@@ -69,8 +73,11 @@ void HierarchicalBitmapRequester::PrepareForDecoding() {
            "component subsampling is inconsistent across hierarchical levels");
     }
   }
-  TopOf().PrepareForDecoding();
+  LineAdapter& top = TopOf();
   BitmapRequester::PrepareForDecoding();
+  can_decode_ = false;
+  top.PrepareForDecoding();
+  can_decode_ = true;
 }
 
 void HierarchicalBitmapRequester::PostImageHeight(uint32_t height) {
