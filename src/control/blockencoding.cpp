@@ -1,5 +1,7 @@
 // The block requester's share in encoding: the transforms and the residual.
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 #include "tools/report.hpp"
@@ -65,11 +67,19 @@ void BlockBitmapRequester::EncodeResidual(const Piece& piece, ColorTrafo* trafo)
   }
 }
 
-// Without subsampling the base image of a piece is known at once.
+// Without subsampling the base image of a piece is known at once. The residual blocks of all
+// components are there before the transformer runs, and are quantised after it.
 void BlockBitmapRequester::EncodeUnsampled(const Piece& piece, ColorTrafo* trafo) {
   Blocks& base = open_loop_ ? blocks_ : base_;
+  std::array<int32_t*, kMaxComponents> coded{};
+  for (uint8_t c = 0; c < depth_; ++c) {
+    coded[c] = ProvideBlock(RowsOf(c).residual, ResidualFrameOf(), c, piece.bx, piece.by);
+  }
   trafo->RGB2Residual(piece.rect, views_, base, residuals_);
-  for (uint8_t c = 0; c < depth_; ++c) StoreResidual(c, piece.bx, piece.by, residuals_[c], base[c]);
+  for (uint8_t c = 0; c < depth_; ++c) {
+    std::copy_n(residuals_[c], 64, coded[c]);
+    helper_->QuantizeResidual(base[c], coded[c], c, piece.bx, piece.by);
+  }
 }
 
 // Takes the residual of the rows that have come back in all components.

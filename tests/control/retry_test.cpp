@@ -253,6 +253,26 @@ TEST(Retry, BlocksGoOnAfterARefusal) {
   }
 }
 
+// Each component's residual row is made before the transformer and the helper take what they need
+// for the first piece: the three rows (a row of 64 bytes, then its three blocks of 256) follow
+// one another, after the three rows of the base image.
+TEST(Retry, ResidualRowsComeBeforeWhatTheirPieceNeeds) {
+  const BlockRoad road = {.name = "lossless residual", .specs = Lossless("080000", "10")};
+  TestEnviron env;
+  CodedImage coded(env, road);
+  const size_t before = env.sizes.size();
+  Picture(Picture({kBlockWidth, kBlockWidth, kBlockWidth}, kBlockHeight).Paint(8, 50))
+      .EncodeInto(coded.image, 8);
+  std::vector<size_t> rows;  // where the blocks of a row were granted
+  for (size_t i = before; i < env.sizes.size(); ++i) {
+    if (env.sizes[i] == 3 * 64 * sizeof(int32_t)) rows.push_back(i);
+  }
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[4] - rows[3], 2u);
+  EXPECT_EQ(rows[5] - rows[4], 2u);
+  for (const size_t row : {rows[3], rows[4], rows[5]}) EXPECT_EQ(env.sizes[row - 1], 64u);
+}
+
 // A scan of three components gets rows for lines 0-7, 8-15 and 16-19, each row the next in its
 // list and three blocks wide, and then no more.
 TEST(Retry, BlockRowsFollowAScanAfterARefusal) {
