@@ -63,6 +63,9 @@ bool LineBitmapRequester::isNextMCULineReady() const {
   return true;
 }
 
+// The widest LUT, not the component's own: a narrower subsampled component takes part in every
+// piece up to there, so resamplers of its own width would be given blocks beyond their lines. The
+// two agree wherever every subsampled component is as wide as the widest.
 uint32_t LineBitmapRequester::ResampledWidthOf(uint8_t) const {
   return *std::max_element(lut_widths_.begin(), lut_widths_.begin() + depth_);
 }
