@@ -295,6 +295,20 @@ TEST(IOStream, TakesAPlaceUpToABuffersEndForWhatLiesBehindIt) {
   }
 }
 
+// The next read gives the `answer` bytes 0, 1, ... that the hook placed, or refuses an answer
+// beyond the room of the place it named.
+void ExpectTheAnswerTakenOrRefused(IOStream& stream, int32_t answer, bool taken) {
+  if (!taken) {
+    EXPECT_TRUE(Raises(ErrorInvalidRequest,
+                       "the file hook reported more bytes than its buffer holds",
+                       [&] { stream.Get(); }));
+    return;
+  }
+  Bytes read(answer);
+  EXPECT_EQ(stream.Read(read.data(), answer), static_cast<uint32_t>(answer));
+  EXPECT_EQ(read, Counting(answer));
+}
+
 // The first read is offered 8 bytes and answers from a place `place` bytes into its buffer: an
 // answer beyond what lies between that place and the buffer's end is refused, and at the end itself
 // (for the own buffer also its spare byte's end) lies nothing. One past the client's end the hook
@@ -339,14 +353,8 @@ TEST(IOStream, RefusesAReadAnswerBeyondWhatLiesBehindThePlaceNamed) {
     }
     if (taken) {
       EXPECT_EQ(stream.Fill(), static_cast<uint32_t>(answer));
-      Bytes read(answer);
-      EXPECT_EQ(stream.Read(read.data(), answer), static_cast<uint32_t>(answer));
-      EXPECT_EQ(read, Counting(answer));
-    } else {
-      EXPECT_TRUE(Raises(ErrorInvalidRequest,
-                         "the file hook reported more bytes than its buffer holds",
-                         [&] { stream.Fill(); }));
     }
+    ExpectTheAnswerTakenOrRefused(stream, answer, taken);
   }
 }
 
@@ -533,15 +541,7 @@ TEST(IOStream, TakesTheClientsBufferWholeAfterAPeekMadeTheBufferSizeSmaller) {
     EXPECT_EQ(stream.Get(), 1);
     EXPECT_EQ(stream.PeekWord(), 2 << 8 | 3);
     for (const int32_t byte : {2, 3, 4, 5}) EXPECT_EQ(stream.Get(), byte);
-    if (taken) {
-      Bytes read(answer);
-      EXPECT_EQ(stream.Read(read.data(), answer), static_cast<uint32_t>(answer));
-      EXPECT_EQ(read, Counting(answer));
-    } else {
-      EXPECT_TRUE(Raises(ErrorInvalidRequest,
-                         "the file hook reported more bytes than its buffer holds",
-                         [&] { stream.Get(); }));
-    }
+    ExpectTheAnswerTakenOrRefused(stream, answer, taken);
     EXPECT_EQ(offered, (std::vector{8, 8, 3}));
     EXPECT_EQ(Bytes(storage.begin() + 8, storage.end()), Bytes(16, 0xEE));
   }
